@@ -1,0 +1,73 @@
+# Front door. `make test` installs what is missing, builds every configuration and runs every test.
+JOBS ?= $(shell nproc)
+DEPS := scripts/install-deps.sh
+FUZZ_SECONDS ?= 60
+
+.PHONY: all build test test-native test-sanitize test-fuzz test-win32 bench fuzz run screenshot format clean
+
+all: build
+
+build:
+	@bash $(DEPS) build win32
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS)
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS)
+
+test: test-native test-sanitize test-fuzz test-win32
+
+test-native:
+	@bash $(DEPS) build
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS)
+	ctest --preset native
+
+test-sanitize:
+	@bash $(DEPS) build
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize
+
+test-fuzz:
+	@bash $(DEPS) fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz
+
+test-win32:
+	@bash $(DEPS) win32 wine
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS)
+	ctest --preset win32
+
+bench:
+	@bash $(DEPS) build
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS)
+	build/native/bin/logic_bench
+	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
+
+fuzz:
+	@bash $(DEPS) fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	mkdir -p build/fuzz/corpus
+	build/fuzz/bin/entry_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus
+
+run:
+	@bash $(DEPS) win32 wine
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS) --target tarvido
+	bash scripts/run.sh build/win32/bin/tarvido.exe
+
+screenshot:
+	@bash $(DEPS) win32 screenshot
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS) --target tarvido
+	bash scripts/screenshot.sh build/win32/bin/tarvido.exe build/tarvido.png
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	rm -rf build

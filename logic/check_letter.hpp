@@ -1,0 +1,45 @@
+// Check letter of a Spanish identity number (DNI -> NIF), with no platform dependency.
+//
+// Texts are byte strings in Windows-1252, the code page the window works in.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The one failure of TextToInteger: the text is not one well-formed number in range.
+struct ConversionError : std::exception {
+    explicit ConversionError(std::string_view offendingText);
+    const char* what() const noexcept override;
+
+    std::string text;  // the text that failed to convert
+};
+
+// What the window shows after "NIF", and whether the input box is emptied.
+struct EntryOutcome {
+    std::string outputText;
+    bool clearInput = false;
+};
+
+// The 23 letters, indexed by the number modulo 23.
+inline constexpr std::string_view LetterTable = "TRWAGMYFPDXBNJZSQVHLCKE";
+
+// The two messages, byte-exact in Windows-1252.
+inline constexpr std::string_view LengthMessage = "ocho (o siete) d\xEDgitos! :P";
+inline constexpr std::string_view NumberMessage = "s\xF3lo n\xFAmeros :(";
+
+// Reads a signed 32-bit number: leading blanks, then an optional sign and decimal digits, or a
+// hexadecimal number after "$", "x", "X", "0x" or "0X". Nothing may follow the digits.
+// Returns no value where the text is not such a number in range.
+std::optional<std::int32_t> TryTextToInteger(std::string_view text) noexcept;
+
+// The same rule, failing with ConversionError.
+std::int32_t TextToInteger(std::string_view text);
+
+// The letter for n. The sign never changes it: -n has the letter of n.
+char CheckLetter(std::int32_t n) noexcept;
+
+// The whole rule from the typed entry to the text to show.
+EntryOutcome EvaluateEntry(std::string_view text);

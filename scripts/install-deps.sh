@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a target needs, and only those that are missing.
+# Usage: install-deps.sh GROUP...   (groups: build, fuzz, win32, wine, screenshot)
+set -euo pipefail
+
+packages_for() {
+    case "$1" in
+        build) echo "cmake make g++ libgtest-dev libbenchmark-dev" ;;
+        fuzz) echo "clang libclang-rt-14-dev" ;;
+        win32) echo "cmake make g++-mingw-w64-i686" ;;
+        wine) echo "wine wine32:i386 xvfb fonts-wine" ;;
+        screenshot) echo "wine wine32:i386 xvfb fonts-wine imagemagick" ;;
+        *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
+    esac
+}
+
+is_installed() {
+    [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
+
+wanted=()
+for group in "$@"; do
+    for package in $(packages_for "$group"); do
+        wanted+=("$package")
+    done
+done
+
+missing=()
+needs_i386=no
+for package in "${wanted[@]}"; do
+    is_installed "$package" && continue
+    [[ " ${missing[*]} " == *" $package "* ]] && continue
+    missing+=("$package")
+    [[ "$package" == *:i386 ]] && needs_i386=yes
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    as_root=(sudo -n)
+else
+    echo "install-deps.sh: missing Debian packages: ${missing[*]}" >&2
+    echo "install-deps.sh: run as root (or with sudo): apt-get install ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "install-deps.sh: installing ${missing[*]}"
+if [ "$needs_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+if ! { "${as_root[@]}" apt-get update -q && "${as_root[@]}" apt-get install -y -q "${missing[@]}"; }; then
+    echo "install-deps.sh: could not install: ${missing[*]}" >&2
+    exit 1
+fi
