@@ -1,0 +1,51 @@
+// A small check recorder in the manner of Wine's conformance tests: every failed check prints
+// what was expected and what came back.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+inline int PassedChecks = 0;
+inline int FailedChecks = 0;
+
+inline void RecordCheck(bool passed, const char* file, int line, const char* format, ...) {
+    if (passed) {
+        ++PassedChecks;
+        return;
+    }
+    ++FailedChecks;
+    std::printf("%s:%d: Test failed: ", file, line);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+#define ok(condition, ...) RecordCheck((condition), __FILE__, __LINE__, __VA_ARGS__)
+
+// Prints the closing line and gives the process exit code.
+inline int CheckSummary(const char* name) {
+    std::printf("%s: %d passed, %d failed\n", name, PassedChecks, FailedChecks);
+    std::fflush(stdout);
+    return FailedChecks == 0 ? 0 : 1;
+}
+
+// Bytes with anything outside printable ASCII escaped, for readable messages.
+inline std::string Printable(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        }
+    }
+    return shown;
+}

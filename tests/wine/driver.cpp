@@ -1,0 +1,406 @@
+// Drives the real tarvido.exe from another process, as a user or an assistive tool would.
+//   driver.exe PROGRAM SCENARIO
+// Scenarios: layout, nif, exit-salir, exit-close, exit-sysmenu, real-input, out-of-memory.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checks.hpp"
+
+namespace {
+
+const std::string LengthMessage = "ocho (o siete) d\xEDgitos! :P";
+const std::string NumberMessage = "s\xF3lo n\xFAmeros :(";
+
+constexpr DWORD WaitMilliseconds = 10000;
+
+struct Program {
+    PROCESS_INFORMATION process{};
+    HWND window = nullptr;
+};
+
+struct WindowSearch {
+    DWORD processId;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<WindowSearch*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    char className[64] = "";
+    GetClassNameA(hwnd, className, sizeof className);
+    if (owner == search->processId && std::strcmp(className, search->className) == 0) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Polls for a top-level window of the given class that the process owns.
+HWND WaitForWindow(DWORD processId, const char* className) {
+    for (DWORD waited = 0; waited < WaitMilliseconds; waited += 50) {
+        WindowSearch search{processId, className, nullptr};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            return search.found;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+Program Start(const std::string& commandLine, const char* windowClass) {
+    Program program;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string mutableLine = commandLine;
+    if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &program.process)) {
+        ok(false, "could not start %s: error %lu", commandLine.c_str(), GetLastError());
+        return program;
+    }
+    WaitForInputIdle(program.process.hProcess, WaitMilliseconds);
+    program.window = WaitForWindow(program.process.dwProcessId, windowClass);
+    ok(program.window != nullptr, "no window of class %s appeared", windowClass);
+    return program;
+}
+
+// Waits for the process to end and gives its exit code, or STILL_ACTIVE.
+DWORD WaitForExit(Program& program) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(program.process.hProcess, WaitMilliseconds) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(program.process.hProcess, &code);
+    }
+    return code;
+}
+
+void Stop(Program& program) {
+    if (WaitForSingleObject(program.process.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(program.process.hProcess, 99);
+        WaitForSingleObject(program.process.hProcess, WaitMilliseconds);
+    }
+    CloseHandle(program.process.hThread);
+    CloseHandle(program.process.hProcess);
+}
+
+std::string TextOf(HWND hwnd) {
+    char buffer[256] = "";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
+                        SMTO_ABORTIFHUNG, WaitMilliseconds, &copied);
+    return std::string(buffer, copied);
+}
+
+void SetText(HWND hwnd, const std::string& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, WaitMilliseconds, &ignored);
+}
+
+void Click(HWND button) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitMilliseconds, &ignored);
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+// The controls as created: InputBox, OutputBox, NifButton, ExitButton, AddressLabel.
+struct Controls {
+    HWND input = nullptr, output = nullptr, nif = nullptr, exit = nullptr;
+};
+
+Controls ControlsOf(HWND window) {
+    std::vector<HWND> children = Children(window);
+    Controls controls;
+    if (children.size() >= 4) {
+        controls = {children[0], children[1], children[2], children[3]};
+    }
+    ok(children.size() == 5, "expected 5 controls, got %u", unsigned(children.size()));
+    return controls;
+}
+
+RECT ClientRectOf(HWND child, HWND parent) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// --- Scenarios -----------------------------------------------------------------------------
+
+void CheckLayout(const std::string& program) {
+    Program run = Start(program, "ivlo");
+    if (!run.window) {
+        return Stop(run);
+    }
+    HWND window = run.window;
+
+    RECT outer;
+    GetWindowRect(window, &outer);
+    ok(outer.left == 150 && outer.top == 150, "window at %ld,%ld, expected 150,150", outer.left,
+       outer.top);
+    ok(outer.right - outer.left == 193 && outer.bottom - outer.top == 131,
+       "window size %ldx%ld, expected 193x131", outer.right - outer.left, outer.bottom - outer.top);
+    char title[64] = "";
+    GetWindowTextA(window, title, sizeof title);
+    ok(std::strcmp(title, "Tarvido 3.0 by ivlo") == 0, "title \"%s\"", title);
+
+    // The system adds WS_CAPTION and WS_CLIPSIBLINGS to an overlapped window, and
+    // WS_EX_WINDOWEDGE to a captioned one.
+    DWORD style = GetWindowLongA(window, GWL_STYLE);
+    DWORD expectedStyle = WS_VISIBLE | WS_SYSMENU | WS_CAPTION | WS_CLIPSIBLINGS;
+    ok(style == expectedStyle, "window style %08lx, expected %08lx", style, expectedStyle);
+    DWORD exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+    ok(exStyle == WS_EX_WINDOWEDGE, "window ex-style %08lx, expected %08x", exStyle,
+       WS_EX_WINDOWEDGE);
+    ok(GetParent(window) == nullptr && GetMenu(window) == nullptr, "window has a parent or menu");
+
+    struct Expected {
+        const char* className;
+        DWORD exStyle;
+        const char* text;
+        int x, y, width, height;
+    };
+    const Expected expected[] = {
+        {"Edit", WS_EX_CLIENTEDGE, "", 8, 8, 97, 25},
+        {"Edit", WS_EX_CLIENTEDGE, "by ivlo", 8, 40, 169, 22},
+        {"Button", 0, "NIF", 112, 8, 65, 25},
+        {"Button", 0, "salir", 112, 68, 65, 25},
+        {"Static", 0, "ivlo.example", 8, 73, 97, 20},
+    };
+    std::vector<HWND> children = Children(window);
+    ok(children.size() == 5, "expected 5 controls, got %u", unsigned(children.size()));
+    for (std::size_t i = 0; i < children.size() && i < 5; ++i) {
+        const Expected& want = expected[i];
+        HWND child = children[i];
+        char className[64] = "";
+        GetClassNameA(child, className, sizeof className);
+        ok(lstrcmpiA(className, want.className) == 0, "control %u: class %s, expected %s",
+           unsigned(i + 1), className, want.className);
+        DWORD childStyle = GetWindowLongA(child, GWL_STYLE);
+        ok(childStyle == (WS_CHILD | WS_VISIBLE), "control %u: style %08lx, expected %08lx",
+           unsigned(i + 1), childStyle, DWORD(WS_CHILD | WS_VISIBLE));
+        DWORD childEx = GetWindowLongA(child, GWL_EXSTYLE);
+        ok(childEx == want.exStyle, "control %u: ex-style %08lx, expected %08lx", unsigned(i + 1),
+           childEx, want.exStyle);
+        LONG id = GetWindowLongA(child, GWL_ID);
+        ok(id == 0, "control %u: identifier %ld, expected 0", unsigned(i + 1), id);
+        RECT rect = ClientRectOf(child, window);
+        ok(rect.left == want.x && rect.top == want.y && rect.right - rect.left == want.width &&
+               rect.bottom - rect.top == want.height,
+           "control %u: %ld,%ld %ldx%ld, expected %d,%d %dx%d", unsigned(i + 1), rect.left,
+           rect.top, rect.right - rect.left, rect.bottom - rect.top, want.x, want.y, want.width,
+           want.height);
+        std::string text = TextOf(child);
+        ok(text == want.text, "control %u: text \"%s\", expected \"%s\"", unsigned(i + 1),
+           Printable(text).c_str(), want.text);
+    }
+    Stop(run);
+}
+
+void CheckNifOutcomes(const std::string& program) {
+    Program run = Start(program, "ivlo");
+    if (!run.window) {
+        return Stop(run);
+    }
+    Controls controls = ControlsOf(run.window);
+
+    // Each row sets the input box (unless it is left as it is), presses "NIF", and reads back.
+    struct Step {
+        const char* typed;  // nullptr: leave the input box as the last step left it
+        std::string output;
+        std::string inputAfter;
+    };
+    const Step steps[] = {
+        {"12345678", "12345678 Z", "12345678"},
+        {nullptr, "12345678 Z", "12345678"},  // a second press shows the same
+        {"12345", LengthMessage, "12345"},
+        {"1234567x", NumberMessage, ""},
+        {nullptr, LengthMessage, ""},  // the emptied box is too short
+        {"1234567", "1234567 L", "1234567"},
+        {"$BC614E", "$BC614E Z", "$BC614E"},
+        {" 1234567", " 1234567 L", " 1234567"},
+        {"-1234567", "-1234567 L", "-1234567"},
+        {"123456789", LengthMessage, "123456789"},
+        {"        ", NumberMessage, ""},
+    };
+    for (const Step& step : steps) {
+        if (step.typed) {
+            SetText(controls.input, step.typed);
+        }
+        const char* shown = step.typed ? step.typed : "(as left)";
+        Click(controls.nif);
+        std::string output = TextOf(controls.output);
+        std::string input = TextOf(controls.input);
+        ok(output == step.output, "entry \"%s\": output \"%s\", expected \"%s\"", shown,
+           Printable(output).c_str(), Printable(step.output).c_str());
+        ok(input == step.inputAfter, "entry \"%s\": input \"%s\", expected \"%s\"", shown,
+           Printable(input).c_str(), Printable(step.inputAfter).c_str());
+    }
+
+    // Whatever is typed into the output box is replaced by the next command.
+    SetText(controls.input, "99999999");
+    SetText(controls.output, "hola");
+    Click(controls.nif);
+    std::string output = TextOf(controls.output);
+    ok(output == "99999999 R", "typed-over output box: \"%s\"", Printable(output).c_str());
+
+    ok(WaitForSingleObject(run.process.hProcess, 0) == WAIT_TIMEOUT, "program ended early");
+    Stop(run);
+}
+
+void CheckExit(const std::string& program, const char* how) {
+    Program run = Start(program, "ivlo");
+    if (!run.window) {
+        return Stop(run);
+    }
+    if (std::strcmp(how, "salir") == 0) {
+        Controls controls = ControlsOf(run.window);
+        PostMessageA(controls.exit, BM_CLICK, 0, 0);
+    } else if (std::strcmp(how, "close") == 0) {
+        PostMessageA(run.window, WM_CLOSE, 0, 0);
+    } else {
+        PostMessageA(run.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    DWORD code = WaitForExit(run);
+    ok(code == 0, "exit by %s: code %lu, expected 0", how, code);
+    Stop(run);
+}
+
+// Real input through the system's input queue: click, type, click.
+void SendMouseClick(HWND target) {
+    RECT rect;
+    GetWindowRect(target, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
+void SendKeys(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        INPUT keys[2] = {};
+        keys[0].type = keys[1].type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = keys[1].ki.wVk = static_cast<WORD>(VkKeyScanA(*c) & 0xFF);
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+    }
+}
+
+// Input is handled asynchronously by the program: poll until the text settles on the value.
+std::string WaitForText(HWND hwnd, const std::string& expected) {
+    std::string text;
+    for (DWORD waited = 0; waited < WaitMilliseconds; waited += 50) {
+        text = TextOf(hwnd);
+        if (text == expected) {
+            break;
+        }
+        Sleep(50);
+    }
+    return text;
+}
+
+void CheckRealInput(const std::string& program) {
+    Program run = Start(program, "ivlo");
+    if (!run.window) {
+        return Stop(run);
+    }
+    Controls controls = ControlsOf(run.window);
+    SetForegroundWindow(run.window);
+
+    SendMouseClick(controls.input);
+    SendKeys("12345678");
+    std::string typed = WaitForText(controls.input, "12345678");
+    ok(typed == "12345678", "typed into the input box: \"%s\"", Printable(typed).c_str());
+    SendMouseClick(controls.nif);
+    std::string output = WaitForText(controls.output, "12345678 Z");
+    ok(output == "12345678 Z", "after clicking NIF: \"%s\"", Printable(output).c_str());
+
+    // Typing into the output box works, and the next command overwrites it.
+    SendMouseClick(controls.output);
+    SendKeys("x");
+    std::string edited = WaitForText(controls.output, "12345678 Zx");
+    ok(edited.find('x') != std::string::npos, "typed into the output box: \"%s\"",
+       Printable(edited).c_str());
+    SendMouseClick(controls.nif);
+    output = WaitForText(controls.output, "12345678 Z");
+    ok(output == "12345678 Z", "after the second click: \"%s\"", Printable(output).c_str());
+
+    // Enter presses no button.
+    SendMouseClick(controls.input);
+    SendKeys("9");
+    SendKeys("\r");
+    Sleep(300);
+    output = TextOf(controls.output);
+    ok(output == "12345678 Z", "after Enter: \"%s\"", Printable(output).c_str());
+    Stop(run);
+}
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM lParam) {
+    char className[32] = "";
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Static") == 0) {
+        std::string text = TextOf(child);
+        if (!text.empty()) {
+            *reinterpret_cast<std::string*>(lParam) += text;
+        }
+    }
+    return TRUE;
+}
+
+// The probe runs the real start-up, then makes every allocation fail during one NIF command.
+void CheckOutOfMemory(const std::string& probe) {
+    Program run = Start(probe + " out-of-memory", "#32770");
+    if (!run.window) {
+        return Stop(run);
+    }
+    std::string report;
+    EnumChildWindows(run.window, CollectStaticText, reinterpret_cast<LPARAM>(&report));
+    ok(report == "no queda memoria :(", "report \"%s\"", Printable(report).c_str());
+    PostMessageA(run.window, WM_COMMAND, IDOK, 0);
+    DWORD code = WaitForExit(run);
+    ok(code == 1, "exit code after running out of memory: %lu, expected 1", code);
+    Stop(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::printf("usage: driver.exe PROGRAM SCENARIO\n");
+        return 2;
+    }
+    std::string program = argv[1];
+    std::string scenario = argv[2];
+    if (scenario == "layout") {
+        CheckLayout(program);
+    } else if (scenario == "nif") {
+        CheckNifOutcomes(program);
+    } else if (scenario == "exit-salir") {
+        CheckExit(program, "salir");
+    } else if (scenario == "exit-close") {
+        CheckExit(program, "close");
+    } else if (scenario == "exit-sysmenu") {
+        CheckExit(program, "sysmenu");
+    } else if (scenario == "real-input") {
+        CheckRealInput(program);
+    } else if (scenario == "out-of-memory") {
+        CheckOutOfMemory(program);
+    } else {
+        std::printf("unknown scenario %s\n", scenario.c_str());
+        return 2;
+    }
+    return CheckSummary(scenario.c_str());
+}
