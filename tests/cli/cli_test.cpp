@@ -1,0 +1,152 @@
+// Runs the real tarvido-cli with arguments and standard input, and checks its bytes and status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Length = "ocho (o siete) d\xC3\xADgitos! :P";  // UTF-8
+const std::string Number = "s\xC3\xB3lo n\xC3\xBAmeros :(";
+const std::string RawLength = "ocho (o siete) d\xEDgitos! :P";  // Windows-1252
+const std::string RawNumber = "s\xF3lo n\xFAmeros :(";
+
+struct CliRun {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::string Quoted(const std::string& argument) {
+    std::string quoted = "'";
+    for (char c : argument) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Runs the program in a locale, with the given arguments and bytes on standard input.
+CliRun RunCli(const std::string& locale, const std::vector<std::string>& arguments,
+              const std::string& input, const std::string& redirectOut = "") {
+    std::string dir = ::testing::TempDir();
+    // Named per process, since the test cases run in parallel.
+    std::string stem = dir + "cli_" + std::to_string(getpid());
+    std::string in = stem + "_in", out = stem + "_out", err = stem + "_err";
+    std::ofstream(in, std::ios::binary) << input;
+    std::ostringstream command;
+    command << "LC_ALL=" << locale << " " << TARVIDO_CLI;
+    for (const std::string& argument : arguments) {
+        command << " " << Quoted(argument);
+    }
+    command << " <" << in << " >" << (redirectOut.empty() ? out : redirectOut) << " 2>" << err;
+    int status = std::system(command.str().c_str());
+    return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+struct CliCase {
+    const char* what;
+    std::string locale;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string out;
+    int status;
+};
+
+const CliCase Cases[] = {
+    // Arguments.
+    {"one letter", "C.UTF-8", {"12345678"}, "", "12345678 Z\n", 0},
+    {"several",
+     "C.UTF-8",
+     {"1234567", "$BC614E", "-1234567"},
+     "",
+     "1234567 L\n$BC614E Z\n-1234567 L\n",
+     0},
+    {"a message", "C.UTF-8", {"12345678", "12345"}, "", "12345678 Z\n" + Length + "\n", 1},
+    {"after --", "C.UTF-8", {"--", "--raw"}, "", Length + "\n", 1},
+    {"single dash is an entry", "C.UTF-8", {"-"}, "", Length + "\n", 1},
+    {"arguments win over input", "C.UTF-8", {"99999999"}, "12345\n", "99999999 R\n", 0},
+    // Standard input: LF, CRLF, no final LF, empty lines, NUL.
+    {"LF", "C.UTF-8", {}, "12345678\n1234567x\n", "12345678 Z\n" + Number + "\n", 1},
+    {"CRLF", "C.UTF-8", {}, "12345678\r\n1234567\r\n", "12345678 Z\n1234567 L\n", 0},
+    {"no final LF", "C.UTF-8", {}, "12345678\n1234567", "12345678 Z\n1234567 L\n", 0},
+    {"empty lines", "C.UTF-8", {}, "\n\r\n", Length + "\n" + Length + "\n", 1},
+    {"empty input", "C.UTF-8", {}, "", "", 0},
+    {"lone CR is kept", "C.UTF-8", {}, "1234567\r\r\n", Number + "\n", 1},
+    {"NUL ends the entry", "C.UTF-8", {}, std::string("1234567\0xyz\n", 12), "1234567 L\n", 0},
+    {"long line",
+     "C.UTF-8",
+     {},
+     std::string(100000, '1') + "\n12345678\n",
+     Length + "\n12345678 Z\n",
+     1},
+    {"blanks echoed", "C.UTF-8", {}, " 1234567\n", " 1234567 L\n", 0},
+    // Encodings: characters are counted after conversion to Windows-1252.
+    {"UTF-8 letter counts once", "C.UTF-8", {}, "12345\xC3\xA9\n", Length + "\n", 1},
+    {"raw byte counts", "C.UTF-8", {"--raw"}, "12345\xC3\xA9\n", RawNumber + "\n", 1},
+    {"missing from 1252", "C.UTF-8", {}, "1234567\xE4\xB8\xAD\n", Number + "\n", 1},
+    {"each invalid byte", "C.UTF-8", {}, "12345\xE4\xB8\n", Number + "\n", 1},
+    {"C locale is UTF-8", "C", {"12345"}, "", Length + "\n", 1},
+    {"raw output",
+     "C.UTF-8",
+     {"--raw"},
+     "1234567x\n12345\n",
+     RawNumber + "\n" + RawLength + "\n",
+     1},
+    // Options.
+    {"version", "C.UTF-8", {"--version"}, "", "Tarvido 3.0\n", 0},
+    {"unknown option", "C.UTF-8", {"--rwa", "12345678"}, "", "", 2},
+};
+
+TEST(TarvidoCli, FollowsTheTableOfCases) {
+    for (const CliCase& c : Cases) {
+        CliRun run = RunCli(c.locale, c.arguments, c.input);
+        EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    }
+}
+
+TEST(TarvidoCli, UsageErrorIsOneLineOnStandardError) {
+    CliRun run = RunCli("C.UTF-8", {"--bogus"}, "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("--bogus"), std::string::npos) << run.err;
+}
+
+TEST(TarvidoCli, HelpGoesToStandardOutput) {
+    CliRun run = RunCli("C.UTF-8", {"--help"}, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("usage: tarvido-cli", 0), 0u) << run.out;
+}
+
+TEST(TarvidoCli, ReportsWriteAndReadErrors) {
+    CliRun full = RunCli("C.UTF-8", {"12345678"}, "", "/dev/full");
+    EXPECT_EQ(full.status, 3);
+    EXPECT_NE(full.err.find("write error"), std::string::npos) << full.err;
+
+    // A reader that goes away: the program must not claim success.
+    std::string command = std::string("yes 12345678 | head -c 2000000 | ") + TARVIDO_CLI +
+                          " | head -c 1 >/dev/null; exit ${PIPESTATUS[2]}";
+    int status = std::system(("bash -c " + Quoted(command) + " 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+
+    // A directory as standard input cannot be read.
+    std::string err = ::testing::TempDir() + "cli_read_err_" + std::to_string(getpid());
+    int readStatus = std::system((std::string(TARVIDO_CLI) + " </ >/dev/null 2>" + err).c_str());
+    EXPECT_EQ(WEXITSTATUS(readStatus), 3);
+    EXPECT_NE(ReadFile(err).find("read error"), std::string::npos);
+}
+
+}  // namespace

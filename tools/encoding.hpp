@@ -1,0 +1,17 @@
+// Conversion between the locale's character set and Windows-1252, the window's code page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Opens the conversions for the current locale (setlocale must have run). The C and POSIX
+// locales, whose character set is plain ASCII, are taken as UTF-8. Returns false, with a
+// reason in `error`, when the system cannot convert that character set.
+bool OpenLocaleConversion(std::string& error);
+
+// Locale text to Windows-1252. A character that Windows-1252 lacks becomes "?", and so does
+// each byte that is not valid in the locale's character set.
+void LocaleToWindows1252(std::string_view text, std::string& converted);
+
+// Windows-1252 text to the locale's character set, with "?" for what the locale lacks.
+void Windows1252ToLocale(std::string_view text, std::string& converted);
