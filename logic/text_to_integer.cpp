@@ -74,6 +74,10 @@ const char* ConversionError::what() const noexcept {
 }
 
 std::optional<std::int32_t> TryTextToInteger(std::string_view text) noexcept {
+    // Most entries are plain digits: read them without the prefix tests.
+    if (!text.empty() && text[0] >= '1' && text[0] <= '9') {
+        return ReadDecimal(text, false);
+    }
     std::size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos) {
         return std::nullopt;

@@ -41,7 +41,8 @@ constexpr std::size_t BufferBytes = 1 << 16;
 
 bool Raw = false;
 bool SawMessage = false;
-std::string Output;  // bytes waiting to be written
+char Output[BufferBytes];  // bytes waiting to be written
+std::size_t OutputSize = 0;
 std::string Converted;
 std::string Shown;
 
@@ -50,19 +51,38 @@ std::string Shown;
     std::exit(ExitFailure);
 }
 
-void Flush() {
-    std::size_t written = 0;
-    while (written < Output.size()) {
-        ssize_t n = write(STDOUT_FILENO, Output.data() + written, Output.size() - written);
+void WriteAll(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDOUT_FILENO, bytes, size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             Fail("write error");
         }
-        written += static_cast<std::size_t>(n);
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
     }
-    Output.clear();
+}
+
+void Flush() {
+    WriteAll(Output, OutputSize);
+    OutputSize = 0;
+}
+
+// Queues one outcome and its LF.
+void Print(std::string_view text) {
+    if (OutputSize + text.size() + 1 > sizeof Output) {
+        Flush();
+    }
+    if (text.size() + 1 > sizeof Output) {
+        WriteAll(text.data(), text.size());
+        WriteAll("\n", 1);
+        return;
+    }
+    std::memcpy(Output + OutputSize, text.data(), text.size());
+    OutputSize += text.size();
+    Output[OutputSize++] = '\n';
 }
 
 void Evaluate(std::string_view entry) {
@@ -75,25 +95,23 @@ void Evaluate(std::string_view entry) {
         SawMessage = true;
     }
     if (Raw) {
-        Output += outcome.outputText;
+        Print(outcome.outputText);
     } else {
         Windows1252ToLocale(outcome.outputText, Shown);
-        Output += Shown;
-    }
-    Output += '\n';
-    if (Output.size() >= BufferBytes) {
-        Flush();
+        Print(Shown);
     }
 }
 
 // A line as read: the entry is what comes before its first NUL, and a CR before the LF is
-// part of the line end.
-void EvaluateLine(std::string_view line, bool complete) {
+// part of the line end. NUL is rare, so the caller says whether the line may hold one.
+void EvaluateLine(std::string_view line, bool complete, bool mayHoldNul) {
     if (complete && !line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    std::size_t nul = line.find('\0');
-    Evaluate(line.substr(0, nul));
+    if (mayHoldNul) {
+        line = line.substr(0, line.find('\0'));
+    }
+    Evaluate(line);
 }
 
 void EvaluateStandardInput() {
@@ -115,13 +133,14 @@ void EvaluateStandardInput() {
         }
         const char* next = buffer;
         const char* end = buffer + got;
+        bool chunkHoldsNul = std::memchr(buffer, '\0', got) != nullptr;
         while (next < end) {
             const char* lf = static_cast<const char*>(std::memchr(next, '\n', end - next));
             const char* stop = lf ? lf : end;
             std::size_t length = static_cast<std::size_t>(stop - next);
             if (!inLine && lf) {
                 // The whole line is in the buffer: no copy.
-                EvaluateLine(std::string_view(next, length), true);
+                EvaluateLine(std::string_view(next, length), true, chunkHoldsNul);
             } else {
                 std::size_t room = KeptLineBytes - keptSize;
                 std::size_t taken = length < room ? length : room;
@@ -130,7 +149,7 @@ void EvaluateStandardInput() {
                 cut = cut || taken < length;
                 inLine = true;
                 if (lf) {
-                    EvaluateLine(std::string_view(kept, keptSize), !cut);
+                    EvaluateLine(std::string_view(kept, keptSize), !cut, true);
                     keptSize = 0;
                     inLine = false;
                     cut = false;
@@ -140,7 +159,7 @@ void EvaluateStandardInput() {
         }
     }
     if (inLine) {
-        EvaluateLine(std::string_view(kept, keptSize), !cut);
+        EvaluateLine(std::string_view(kept, keptSize), !cut, true);
     }
 }
 
@@ -184,7 +203,6 @@ int main(int argc, char** argv) {
             return ExitFailure;
         }
     }
-    Output.reserve(BufferBytes + 256);
     if (entries.empty()) {
         EvaluateStandardInput();
     } else {
