@@ -49,10 +49,10 @@ HWND CreateMainWindow() {
         CreateChild(mainWindow, instance, WS_EX_CLIENTEDGE, "Edit", "by ivlo", 8, 40, 169, 22);
     NifButton = CreateChild(mainWindow, instance, 0, "Button", "NIF", 112, 8, 65, 25);
     ExitButton = CreateChild(mainWindow, instance, 0, "Button", "salir", 112, 68, 65, 25);
-    HWND addressLabel = CreateChild(mainWindow, instance, 0, "Static", AddressText, 8, 73, 97, 20);
+    HWND AddressLabel = CreateChild(mainWindow, instance, 0, "Static", AddressText, 8, 73, 97, 20);
 
     WPARAM font = reinterpret_cast<WPARAM>(UiFont);
-    for (HWND control : {NifButton, ExitButton, InputBox, OutputBox, addressLabel}) {
+    for (HWND control : {NifButton, ExitButton, InputBox, OutputBox, AddressLabel}) {
         SendMessageA(control, WM_SETFONT, font, reinterpret_cast<LPARAM>(control));
     }
     return mainWindow;

@@ -69,6 +69,20 @@ Program Start(const std::string& commandLine, const char* windowClass) {
     return program;
 }
 
+std::vector<HWND> Children(HWND parent);
+
+// The main window appears before its controls: wait until all five are there.
+Program StartTarvido(const std::string& program) {
+    Program run = Start(program, "ivlo");
+    for (DWORD waited = 0; run.window && Children(run.window).size() < 5; waited += 50) {
+        if (waited >= WaitMilliseconds) {
+            break;
+        }
+        Sleep(50);
+    }
+    return run;
+}
+
 // Waits for the process to end and gives its exit code, or STILL_ACTIVE.
 DWORD WaitForExit(Program& program) {
     DWORD code = STILL_ACTIVE;
@@ -139,7 +153,7 @@ RECT ClientRectOf(HWND child, HWND parent) {
 // --- Scenarios -----------------------------------------------------------------------------
 
 void CheckLayout(const std::string& program) {
-    Program run = Start(program, "ivlo");
+    Program run = StartTarvido(program);
     if (!run.window) {
         return Stop(run);
     }
@@ -209,7 +223,7 @@ void CheckLayout(const std::string& program) {
 }
 
 void CheckNifOutcomes(const std::string& program) {
-    Program run = Start(program, "ivlo");
+    Program run = StartTarvido(program);
     if (!run.window) {
         return Stop(run);
     }
@@ -260,7 +274,7 @@ void CheckNifOutcomes(const std::string& program) {
 }
 
 void CheckExit(const std::string& program, const char* how) {
-    Program run = Start(program, "ivlo");
+    Program run = StartTarvido(program);
     if (!run.window) {
         return Stop(run);
     }
@@ -313,7 +327,7 @@ std::string WaitForText(HWND hwnd, const std::string& expected) {
 }
 
 void CheckRealInput(const std::string& program) {
-    Program run = Start(program, "ivlo");
+    Program run = StartTarvido(program);
     if (!run.window) {
         return Stop(run);
     }
@@ -366,8 +380,14 @@ void CheckOutOfMemory(const std::string& probe) {
     if (!run.window) {
         return Stop(run);
     }
+    // The box exists before its text does: poll until the text is there.
     std::string report;
-    EnumChildWindows(run.window, CollectStaticText, reinterpret_cast<LPARAM>(&report));
+    for (DWORD waited = 0; report.empty() && waited < WaitMilliseconds; waited += 50) {
+        EnumChildWindows(run.window, CollectStaticText, reinterpret_cast<LPARAM>(&report));
+        if (report.empty()) {
+            Sleep(50);
+        }
+    }
     ok(report == "no queda memoria :(", "report \"%s\"", Printable(report).c_str());
     PostMessageA(run.window, WM_COMMAND, IDOK, 0);
     DWORD code = WaitForExit(run);
