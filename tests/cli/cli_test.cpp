@@ -56,6 +56,14 @@ CliRun RunCli(const std::string& locale, const std::vector<std::string>& argumen
     return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+std::string Repeated(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += line;
+    }
+    return text;
+}
+
 struct CliCase {
     const char* what;
     std::string locale;
@@ -93,6 +101,19 @@ const CliCase Cases[] = {
      Length + "\n12345678 Z\n",
      1},
     {"blanks echoed", "C.UTF-8", {}, " 1234567\n", " 1234567 L\n", 0},
+    // Enough lines that reads end in the middle of a line, and between a CR and its LF.
+    {"lines across reads",
+     "C.UTF-8",
+     {},
+     Repeated("12345678\n", 30000),
+     Repeated("12345678 Z\n", 30000),
+     0},
+    {"CRLF across reads",
+     "C.UTF-8",
+     {},
+     Repeated("1234567\r\n", 40000),
+     Repeated("1234567 L\n", 40000),
+     0},
     // Encodings: characters are counted after conversion to Windows-1252.
     {"UTF-8 letter counts once", "C.UTF-8", {}, "12345\xC3\xA9\n", Length + "\n", 1},
     {"raw byte counts", "C.UTF-8", {"--raw"}, "12345\xC3\xA9\n", RawNumber + "\n", 1},
@@ -113,7 +134,14 @@ const CliCase Cases[] = {
 TEST(TarvidoCli, FollowsTheTableOfCases) {
     for (const CliCase& c : Cases) {
         CliRun run = RunCli(c.locale, c.arguments, c.input);
-        EXPECT_EQ(run.out, c.out) << c.what;
+        // Compared by hand: a diff of the long outputs would take gtest far too long.
+        std::size_t differs =
+            std::mismatch(run.out.begin(), run.out.end(), c.out.begin(), c.out.end()).first -
+            run.out.begin();
+        EXPECT_TRUE(run.out == c.out)
+            << c.what << ": output differs at byte " << differs << " of " << run.out.size()
+            << " (expected " << c.out.size() << "): got \"" << run.out.substr(differs, 40)
+            << "\", expected \"" << c.out.substr(differs, 40) << "\"";
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
     }
 }
