@@ -44,7 +44,7 @@ bench:
 	@bash $(DEPS) build
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS)
-	build/native/bin/logic_bench
+	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
 
 fuzz:
