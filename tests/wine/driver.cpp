@@ -40,17 +40,22 @@ BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lParam) {
     return TRUE;
 }
 
-// Polls for a top-level window of the given class that the process owns.
-HWND WaitForWindow(DWORD processId, const char* className) {
-    for (DWORD waited = 0; waited < WaitMilliseconds; waited += 50) {
-        WindowSearch search{processId, className, nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found) {
-            return search.found;
-        }
+// The program works asynchronously: polls until done() holds or the wait runs out.
+template <typename Condition>
+void WaitUntil(Condition done) {
+    for (DWORD waited = 0; !done() && waited < WaitMilliseconds; waited += 50) {
         Sleep(50);
     }
-    return nullptr;
+}
+
+// A top-level window of the given class that the process owns, once it appears.
+HWND WaitForWindow(DWORD processId, const char* className) {
+    WindowSearch search{processId, className, nullptr};
+    WaitUntil([&] {
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    return search.found;
 }
 
 Program Start(const std::string& commandLine, const char* windowClass) {
@@ -74,11 +79,8 @@ std::vector<HWND> Children(HWND parent);
 // The main window appears before its controls: wait until all five are there.
 Program StartTarvido(const std::string& program) {
     Program run = Start(program, "ivlo");
-    for (DWORD waited = 0; run.window && Children(run.window).size() < 5; waited += 50) {
-        if (waited >= WaitMilliseconds) {
-            break;
-        }
-        Sleep(50);
+    if (run.window) {
+        WaitUntil([&] { return Children(run.window).size() >= 5; });
     }
     return run;
 }
@@ -313,16 +315,13 @@ void SendKeys(const char* text) {
     }
 }
 
-// Input is handled asynchronously by the program: poll until the text settles on the value.
+// The text of a control once it reads as expected, or as it stands when the wait runs out.
 std::string WaitForText(HWND hwnd, const std::string& expected) {
     std::string text;
-    for (DWORD waited = 0; waited < WaitMilliseconds; waited += 50) {
+    WaitUntil([&] {
         text = TextOf(hwnd);
-        if (text == expected) {
-            break;
-        }
-        Sleep(50);
-    }
+        return text == expected;
+    });
     return text;
 }
 
@@ -382,12 +381,10 @@ void CheckOutOfMemory(const std::string& probe) {
     }
     // The box exists before its text does: poll until the text is there.
     std::string report;
-    for (DWORD waited = 0; report.empty() && waited < WaitMilliseconds; waited += 50) {
+    WaitUntil([&] {
         EnumChildWindows(run.window, CollectStaticText, reinterpret_cast<LPARAM>(&report));
-        if (report.empty()) {
-            Sleep(50);
-        }
-    }
+        return !report.empty();
+    });
     ok(report == "no queda memoria :(", "report \"%s\"", Printable(report).c_str());
     PostMessageA(run.window, WM_COMMAND, IDOK, 0);
     DWORD code = WaitForExit(run);
