@@ -42,8 +42,8 @@ BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lParam) {
 
 // The program works asynchronously: polls until done() holds or the wait runs out.
 template <typename Condition>
-void WaitUntil(Condition done) {
-    for (DWORD waited = 0; !done() && waited < WaitMilliseconds; waited += 50) {
+void WaitUntil(Condition done, DWORD milliseconds = WaitMilliseconds) {
+    for (DWORD waited = 0; !done() && waited < milliseconds; waited += 50) {
         Sleep(50);
     }
 }
@@ -294,15 +294,42 @@ void CheckExit(const std::string& program, const char* how) {
 }
 
 // Real input through the system's input queue: click, type, click.
+GUITHREADINFO GuiStateOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info;
+}
+
+// Puts the cursor in the middle of the control and clicks there at once, then waits until the
+// control has the focus, as edit boxes and buttons take it on a click, and has let the mouse go.
+// Under Wine the X server sometimes moves the cursor back to where it was before the click is
+// read, and the click lands on the previous control; then the click is sent again. Every click
+// here may safely land twice on the controls it may hit.
 void SendMouseClick(HWND target) {
     RECT rect;
     GetWindowRect(target, &rect);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    INPUT clicks[2] = {};
-    clicks[0].type = clicks[1].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, clicks, sizeof(INPUT));
+    GUITHREADINFO state{};
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        INPUT clicks[2] = {};
+        clicks[0].type = clicks[1].type = INPUT_MOUSE;
+        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, clicks, sizeof(INPUT));
+        WaitUntil(
+            [&] {
+                state = GuiStateOf(target);
+                return state.hwndFocus == target && state.hwndCapture == nullptr;
+            },
+            2000);
+        if (state.hwndFocus == target) {
+            break;
+        }
+        std::printf("click on %p landed on %p; sending it again\n", target, state.hwndFocus);
+    }
+    ok(state.hwndFocus == target, "focus on %p after the click, expected %p", state.hwndFocus,
+       target);
 }
 
 void SendKeys(const char* text) {
