@@ -5,10 +5,10 @@ HWND OutputBox;
 HWND NifButton;
 HWND ExitButton;
 HFONT UiFont;
-WNDCLASSA MainWindowClass;
 
 namespace {
 
+WNDCLASSA MainWindowClass;
 MSG LoopMessage;
 
 constexpr DWORD ChildStyle = WS_CHILD | WS_VISIBLE;

@@ -12,7 +12,6 @@ extern HWND NifButton;
 extern HWND ExitButton;
 
 extern HFONT UiFont;
-extern WNDCLASSA MainWindowClass;
 
 // What the last NIF command wrote to the output box.
 extern std::string ResultText;

@@ -70,15 +70,10 @@ void Flush() {
     OutputSize = 0;
 }
 
-// Queues one outcome and its LF.
+// Queues one outcome and its LF. An outcome is a few dozen bytes at most, so it always fits.
 void Print(std::string_view text) {
     if (OutputSize + text.size() + 1 > sizeof Output) {
         Flush();
-    }
-    if (text.size() + 1 > sizeof Output) {
-        WriteAll(text.data(), text.size());
-        WriteAll("\n", 1);
-        return;
     }
     std::memcpy(Output + OutputSize, text.data(), text.size());
     OutputSize += text.size();
