@@ -59,20 +59,8 @@ std::vector<std::string> EightDigitNumbers() {
     return numbers;
 }
 
-void EvaluateEntryMix(benchmark::State& state) {
-    std::vector<std::string> entries = RealisticMix();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        EntryOutcome outcome = EvaluateEntry(entries[i++ & 4095]);
-        benchmark::DoNotOptimize(outcome);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(EvaluateEntryMix);
-
-// A successful entry should need no heap: the text fits in the string's own buffer.
-void EvaluateEntrySuccess(benchmark::State& state) {
-    std::vector<std::string> entries = EightDigitNumbers();
+// Evaluates the entries in turn, and reports heap allocations per entry beside the time.
+void EvaluateEach(benchmark::State& state, const std::vector<std::string>& entries) {
     std::size_t i = 0;
     long before = Allocations;
     for (auto _ : state) {
@@ -82,6 +70,16 @@ void EvaluateEntrySuccess(benchmark::State& state) {
     state.counters["allocs/entry"] =
         benchmark::Counter(double(Allocations - before) / double(state.iterations()));
     state.SetItemsProcessed(state.iterations());
+}
+
+void EvaluateEntryMix(benchmark::State& state) {
+    EvaluateEach(state, RealisticMix());
+}
+BENCHMARK(EvaluateEntryMix);
+
+// A successful entry should need no heap: the text fits in the string's own buffer.
+void EvaluateEntrySuccess(benchmark::State& state) {
+    EvaluateEach(state, EightDigitNumbers());
 }
 BENCHMARK(EvaluateEntrySuccess);
 

@@ -293,7 +293,7 @@ void CheckExit(const std::string& program, const char* how) {
     Stop(run);
 }
 
-// Real input through the system's input queue: click, type, click.
+// Focus and capture of the thread that owns the window.
 GUITHREADINFO GuiStateOf(HWND window) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -352,6 +352,7 @@ std::string WaitForText(HWND hwnd, const std::string& expected) {
     return text;
 }
 
+// Real input through the system's input queue: click, type, click.
 void CheckRealInput(const std::string& program) {
     Program run = StartTarvido(program);
     if (!run.window) {
