@@ -51,8 +51,9 @@ fuzz:
 	@bash $(DEPS) fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus
+	mkdir -p build/fuzz/corpus build/fuzz/identifier_corpus
 	build/fuzz/bin/entry_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus
+	build/fuzz/bin/identifier_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/identifier_corpus fuzz/identifier_corpus
 
 run:
 	@bash $(DEPS) win32 wine

@@ -1,0 +1,82 @@
+// Complete Spanish identifiers: the DNI, the foreigner's NIE, the K, L and M personal NIFs and
+// the company NIF. Their normal form, whether they are valid, and random valid ones for test
+// data. This rule is separate from the window's: a number alone never passes here.
+//
+// Texts are byte strings in Windows-1252. Nothing here allocates, so an identifier of any
+// length is checked in constant memory, fed in pieces as it arrives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string_view>
+
+enum class IdKind { Dni, Nie, Klm, Entity };
+
+// Why an identifier is invalid, in the order the checks run. None: it is valid.
+enum class IdReason {
+    None,
+    Empty,
+    BadCharacters,
+    WrongLength,
+    BadFirstCharacter,
+    WrongCheckCharacter,
+    WrongControlType,
+};
+
+inline constexpr std::size_t IdLength = 9;
+
+// How much of the normal form is kept. Past IdLength the form can only be too long, but a few
+// more characters let a short-enough form be shown whole, for tests and diagnosis.
+inline constexpr std::size_t IdKeptChars = 16;
+
+// An identifier being normalised. Start it, feed it pieces, finish it, then check it.
+struct IdNormalisation {
+    char head[2];  // the first two characters, held until the "ES" prefix is decided
+    std::size_t headSize;
+    bool headDecided;
+    bool finished;
+    char kept[IdKeptChars];      // the start of the normal form
+    std::size_t length;          // characters in the whole normal form
+    std::size_t innerNonDigits;  // non-digits strictly between its first and last character
+    char last;                   // its last character
+};
+
+struct IdVerdict {
+    IdReason reason;
+    IdKind kind;                // when valid
+    char normalised[IdLength];  // when valid
+};
+
+void StartIdentifier(IdNormalisation& id) noexcept;
+
+// Drops blanks, '-', '.', the no-break space and the en and em dashes, and upper-cases a-z.
+void FeedIdentifier(IdNormalisation& id, std::string_view piece) noexcept;
+
+// Drops every leading "ES", and gives an old 7-digit DNI (7 digits and a non-digit) its leading 0.
+void FinishIdentifier(IdNormalisation& id) noexcept;
+
+// The normal form of a finished identifier, when it is short enough to be kept whole.
+std::optional<std::string_view> NormalisedText(const IdNormalisation& id) noexcept;
+
+// The verdict on a finished identifier; `strict` adds the company control type rule.
+IdVerdict CheckNormalised(const IdNormalisation& id, bool strict) noexcept;
+
+// Normalises and checks a whole identifier at once.
+IdVerdict CheckIdentifier(std::string_view text, bool strict) noexcept;
+
+// The ASCII names used in the command line's output and options.
+std::string_view KindName(IdKind kind) noexcept;
+std::string_view ReasonName(IdReason reason) noexcept;
+std::optional<IdKind> KindFromName(std::string_view name) noexcept;
+
+// A uniform value in [0, bound), bound > 0, the same for a given engine state on every
+// machine: draws that fall in the short last stretch of the 64-bit range are rejected, so
+// that every remainder is equally likely.
+std::uint64_t UniformBelow(std::mt19937_64& engine, std::uint64_t bound) noexcept;
+
+// A random valid identifier of the kind, in normal form. Every number of the kind is equally
+// likely. For companies the class letter is uniform, and the control character is of the type
+// the strict rule asks for the class; where the class allows both, either is equally likely.
+void GenerateIdentifier(std::mt19937_64& engine, IdKind kind, char (&out)[IdLength]) noexcept;
