@@ -6,13 +6,11 @@
 
 namespace {
 
+// The first characters that generation draws from; checking takes them from KindOfFirst.
 constexpr std::string_view EntityClasses = "ABCDEFGHJNPQRSUVW";
-constexpr std::string_view EntityControlLetters = "JABCDEFGHI";
 constexpr std::string_view NieLetters = "XYZ";
 constexpr std::string_view PersonalLetters = "KLM";
-// Classes whose control character must be a letter, and those where it must be a digit.
-constexpr std::string_view LetterControlClasses = "NPQRSW";
-constexpr std::string_view DigitControlClasses = "ABEH";
+constexpr std::string_view EntityControlLetters = "JABCDEFGHI";
 
 constexpr std::uint32_t TenMillion = 10000000;
 constexpr std::uint32_t HundredMillion = 100000000;
@@ -21,32 +19,42 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool IsOneOf(char c, std::string_view set) {
-    return set.find(c) != std::string_view::npos;
+// The byte's character in the normal form, or -1 where the byte is dropped: a blank, hyphen,
+// full stop, no-break space, en dash or em dash (in Windows-1252). a-z become upper case.
+int NormalOf(char raw) {
+    unsigned char c = static_cast<unsigned char>(raw);
+    switch (c) {
+        case ' ':
+        case '-':
+        case '.':
+        case 0xA0:
+        case 0x96:
+        case 0x97:
+            return -1;
+        default:
+            return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+    }
 }
 
-bool IsSeparator(unsigned char c) {
-    // Blank, hyphen, full stop, no-break space, en dash and em dash in Windows-1252.
-    return c == ' ' || c == '-' || c == '.' || c == 0xA0 || c == 0x96 || c == 0x97;
-}
-
-// Appends one character to the normal form, keeping only its start and its shape.
-void PushNormal(IdNormalisation& id, char c) {
+// Appends one character to the normal form, kept as its start and its shape. The fields come
+// one by one, so that a loop can hold them in registers: a store into `kept` might otherwise
+// overwrite any of them, as far as the compiler knows.
+void PushNormal(char* kept, std::size_t& length, std::size_t& innerNonDigits, char& last, char c) {
     // The previous last character now lies between the first and the new last.
-    if (id.length >= 2 && !IsDigit(id.last)) {
-        ++id.innerNonDigits;
+    if (length >= 2 && !IsDigit(last)) {
+        ++innerNonDigits;
     }
-    if (id.length < IdKeptChars) {
-        id.kept[id.length] = c;
+    if (length < IdKeptChars) {
+        kept[length] = c;
     }
-    id.last = c;
-    ++id.length;
+    last = c;
+    ++length;
 }
 
 void ReleaseHead(IdNormalisation& id) {
     id.headDecided = true;
     for (std::size_t i = 0; i < id.headSize; ++i) {
-        PushNormal(id, id.head[i]);
+        PushNormal(id.kept, id.length, id.innerNonDigits, id.last, id.head[i]);
     }
 }
 
@@ -92,46 +100,141 @@ int EntityControlDigit(const char* digits) {
 }
 
 IdVerdict Invalid(IdReason reason) {
-    return {reason, IdKind::Dni, {}};
+    IdVerdict verdict;
+    verdict.reason = reason;
+    verdict.kind = IdKind::Dni;
+    return verdict;
 }
 
+enum class ControlType { Letter, Digit, Either };
+
+// The type of control character the strict rule asks for, by company class.
+ControlType EntityControlType(char first) {
+    switch (first) {
+        case 'N':
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+        case 'W':
+            return ControlType::Letter;
+        case 'A':
+        case 'B':
+        case 'E':
+        case 'H':
+            return ControlType::Digit;
+        default:
+            return ControlType::Either;
+    }
+}
+
+// The kind a first character starts, if any.
+std::optional<IdKind> KindOfFirst(char first) {
+    switch (first) {
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            return IdKind::Dni;
+        case 'X':
+        case 'Y':
+        case 'Z':
+            return IdKind::Nie;
+        case 'K':
+        case 'L':
+        case 'M':
+            return IdKind::Klm;
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'E':
+        case 'F':
+        case 'G':
+        case 'H':
+        case 'J':
+        case 'N':
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+        case 'U':
+        case 'V':
+        case 'W':
+            return IdKind::Entity;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Nine characters whose middle seven are digits.
 IdVerdict CheckNine(const char* id, bool strict) {
-    char first = id[0];
+    std::optional<IdKind> kind = KindOfFirst(id[0]);
+    if (!kind) {
+        return Invalid(IdReason::BadFirstCharacter);
+    }
     char check = id[8];
-    IdKind kind;
-    bool checkMatches;
-    if (IsDigit(first)) {
-        kind = IdKind::Dni;
-        checkMatches = check == LetterTable[DigitsValue(id, 8) % 23];
-    } else if (IsOneOf(first, NieLetters)) {
-        kind = IdKind::Nie;
-        std::uint32_t number = static_cast<std::uint32_t>(NieLetters.find(first)) * TenMillion +
-                               DigitsValue(id + 1, 7);
-        checkMatches = check == LetterTable[number % 23];
-    } else if (IsOneOf(first, PersonalLetters)) {
-        kind = IdKind::Klm;
-        checkMatches = check == LetterTable[DigitsValue(id + 1, 7) % 23];
-    } else if (IsOneOf(first, EntityClasses)) {
-        kind = IdKind::Entity;
-        int control = EntityControlDigit(id + 1);
-        bool asDigit = check == '0' + control;
-        bool asLetter = check == EntityControlLetters[control];
-        checkMatches = asDigit || asLetter;
-        if (checkMatches && strict) {
-            if ((asDigit && IsOneOf(first, LetterControlClasses)) ||
-                (asLetter && IsOneOf(first, DigitControlClasses))) {
+    std::uint32_t digits = DigitsValue(id + 1, 7);
+    bool checkMatches = false;
+    switch (*kind) {
+        case IdKind::Dni:
+            checkMatches =
+                check ==
+                LetterTable[(static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits) % 23];
+            break;
+        case IdKind::Nie: {
+            // X, Y and Z stand for a leading 0, 1 and 2.
+            std::uint32_t number = static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + digits;
+            checkMatches = check == LetterTable[number % 23];
+            break;
+        }
+        case IdKind::Klm:
+            checkMatches = check == LetterTable[digits % 23];
+            break;
+        case IdKind::Entity: {
+            int control = EntityControlDigit(id + 1);
+            bool asDigit = check == '0' + control;
+            bool asLetter = check == EntityControlLetters[control];
+            checkMatches = asDigit || asLetter;
+            ControlType type = EntityControlType(id[0]);
+            if (checkMatches && strict &&
+                ((asDigit && type == ControlType::Letter) ||
+                 (asLetter && type == ControlType::Digit))) {
                 return Invalid(IdReason::WrongControlType);
             }
+            break;
         }
-    } else {
-        return Invalid(IdReason::BadFirstCharacter);
     }
     if (!checkMatches) {
         return Invalid(IdReason::WrongCheckCharacter);
     }
-    IdVerdict verdict{IdReason::None, kind, {}};
+    // Filled in place: no zeroing first, which would only be overwritten.
+    IdVerdict verdict;
     std::memcpy(verdict.normalised, id, IdLength);
+    verdict.reason = IdReason::None;
+    verdict.kind = *kind;
     return verdict;
+}
+
+// True when the text is its own normal form and nine characters long: upper-case letters or
+// digits at both ends and seven digits between, so nothing to drop, no prefix, no zero to add.
+bool IsNormalNine(std::string_view text) {
+    auto isDigitOrCapital = [](char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z'); };
+    if (text.size() != IdLength || !isDigitOrCapital(text[0]) || !isDigitOrCapital(text[8])) {
+        return false;
+    }
+    for (std::size_t i = 1; i < 8; ++i) {
+        if (!IsDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -141,21 +244,30 @@ void StartIdentifier(IdNormalisation& id) noexcept {
 }
 
 void FeedIdentifier(IdNormalisation& id, std::string_view piece) noexcept {
-    for (char raw : piece) {
-        unsigned char c = static_cast<unsigned char>(raw);
-        if (IsSeparator(c)) {
+    std::size_t i = 0;
+    // The first characters wait in the head until the "ES" prefix is decided.
+    for (; i < piece.size() && !id.headDecided; ++i) {
+        int normal = NormalOf(piece[i]);
+        if (normal < 0) {
             continue;
         }
-        char normal = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : raw;
-        if (id.headDecided) {
-            PushNormal(id, normal);
-            continue;
-        }
-        id.head[id.headSize++] = normal;
+        id.head[id.headSize++] = static_cast<char>(normal);
         if (id.headSize == 2) {
             DecideHead(id);
         }
     }
+    std::size_t length = id.length;
+    std::size_t innerNonDigits = id.innerNonDigits;
+    char last = id.last;
+    for (; i < piece.size(); ++i) {
+        int normal = NormalOf(piece[i]);
+        if (normal >= 0) {
+            PushNormal(id.kept, length, innerNonDigits, last, static_cast<char>(normal));
+        }
+    }
+    id.length = length;
+    id.innerNonDigits = innerNonDigits;
+    id.last = last;
 }
 
 void FinishIdentifier(IdNormalisation& id) noexcept {
@@ -201,6 +313,10 @@ IdVerdict CheckNormalised(const IdNormalisation& id, bool strict) noexcept {
 }
 
 IdVerdict CheckIdentifier(std::string_view text, bool strict) noexcept {
+    // Most identifiers arrive in normal form already.
+    if (IsNormalNine(text)) {
+        return CheckNine(text.data(), strict);
+    }
     IdNormalisation id;
     StartIdentifier(id);
     FeedIdentifier(id, text);
@@ -294,8 +410,9 @@ void GenerateIdentifier(std::mt19937_64& engine, IdKind kind, char (&out)[IdLeng
             out[0] = first;
             WriteDigits(static_cast<std::uint32_t>(UniformBelow(engine, TenMillion)), out + 1, 7);
             int control = EntityControlDigit(out + 1);
-            bool asLetter = IsOneOf(first, LetterControlClasses) ||
-                            (!IsOneOf(first, DigitControlClasses) && UniformBelow(engine, 2) == 1);
+            ControlType type = EntityControlType(first);
+            bool asLetter = type == ControlType::Letter ||
+                            (type == ControlType::Either && UniformBelow(engine, 2) == 1);
             out[8] = asLetter ? EntityControlLetters[control] : static_cast<char>('0' + control);
             return;
         }

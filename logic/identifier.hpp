@@ -12,10 +12,10 @@
 #include <random>
 #include <string_view>
 
-enum class IdKind { Dni, Nie, Klm, Entity };
+enum class IdKind : std::uint8_t { Dni, Nie, Klm, Entity };
 
 // Why an identifier is invalid, in the order the checks run. None: it is valid.
-enum class IdReason {
+enum class IdReason : std::uint8_t {
     None,
     Empty,
     BadCharacters,
@@ -43,10 +43,11 @@ struct IdNormalisation {
     char last;                   // its last character
 };
 
+// Small enough to come back in registers.
 struct IdVerdict {
-    IdReason reason;
-    IdKind kind;                // when valid
     char normalised[IdLength];  // when valid
+    IdReason reason;
+    IdKind kind;  // when valid
 };
 
 void StartIdentifier(IdNormalisation& id) noexcept;

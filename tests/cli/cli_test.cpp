@@ -73,6 +73,20 @@ struct CliCase {
     int status;
 };
 
+// Runs one case and compares its output and status.
+void ExpectRun(const CliCase& c) {
+    CliRun run = RunCli(c.locale, c.arguments, c.input);
+    // Compared by hand: a diff of the long outputs would take gtest far too long.
+    std::size_t differs =
+        std::mismatch(run.out.begin(), run.out.end(), c.out.begin(), c.out.end()).first -
+        run.out.begin();
+    EXPECT_TRUE(run.out == c.out)
+        << c.what << ": output differs at byte " << differs << " of " << run.out.size()
+        << " (expected " << c.out.size() << "): got \"" << run.out.substr(differs, 40)
+        << "\", expected \"" << c.out.substr(differs, 40) << "\"";
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+}
+
 const CliCase Cases[] = {
     // Arguments.
     {"one letter", "C.UTF-8", {"12345678"}, "", "12345678 Z\n", 0},
@@ -133,16 +147,207 @@ const CliCase Cases[] = {
 
 TEST(TarvidoCli, FollowsTheTableOfCases) {
     for (const CliCase& c : Cases) {
-        CliRun run = RunCli(c.locale, c.arguments, c.input);
-        // Compared by hand: a diff of the long outputs would take gtest far too long.
-        std::size_t differs =
-            std::mismatch(run.out.begin(), run.out.end(), c.out.begin(), c.out.end()).first -
-            run.out.begin();
-        EXPECT_TRUE(run.out == c.out)
-            << c.what << ": output differs at byte " << differs << " of " << run.out.size()
-            << " (expected " << c.out.size() << "): got \"" << run.out.substr(differs, 40)
-            << "\", expected \"" << c.out.substr(differs, 40) << "\"";
-        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        ExpectRun(c);
+    }
+}
+
+// --check: one verdict a line, four TAB-separated fields, never the input itself.
+std::string Verdict(const std::string& kind, const std::string& id) {
+    return "valid\t" + kind + "\t" + id + "\t-\n";
+}
+std::string Invalid(const std::string& reason) {
+    return "invalid\t-\t-\t" + reason + "\n";
+}
+
+const std::string NoBreakSpace = "\xC2\xA0";  // UTF-8
+const std::string EnDash = "\xE2\x80\x93";
+const std::string EmDash = "\xE2\x80\x94";
+
+const CliCase CheckCases[] = {
+    // Arguments, each kind.
+    {"check dni", "C.UTF-8", {"--check", "12345678Z"}, "", Verdict("dni", "12345678Z"), 0},
+    {"check each kind",
+     "C.UTF-8",
+     {"--check", "x-2482300-w", "K1234567L", "b12345674", "1.234.567-l"},
+     "",
+     Verdict("nie", "X2482300W") + Verdict("klm", "K1234567L") +
+         Verdict("entity", "B12345674") + Verdict("dni", "01234567L"),
+     0},
+    {"check invalid",
+     "C.UTF-8",
+     {"--check", "12345678A", "+1234567L", "0xBC614EZ"},
+     "",
+     Invalid("wrong-check-character") + Invalid("bad-first-character") +
+         Invalid("bad-characters"),
+     1},
+    {"check after --", "C.UTF-8", {"--check", "--", "--12345678Z"}, "", Verdict("dni", "12345678Z"), 0},
+    {"check strict",
+     "C.UTF-8",
+     {"--check", "--strict", "B1234567D", "B12345674"},
+     "",
+     Invalid("wrong-control-type") + Verdict("entity", "B12345674"),
+     1},
+    {"check lenient", "C.UTF-8", {"--check", "B1234567D"}, "", Verdict("entity", "B1234567D"), 0},
+    // Standard input: LF, CRLF, no final LF, empty lines, NUL, lines of any length.
+    {"check LF",
+     "C.UTF-8",
+     {"--check"},
+     "12345678Z\nX2482300X\n",
+     Verdict("dni", "12345678Z") + Invalid("wrong-check-character"),
+     1},
+    {"check CRLF and no final LF",
+     "C.UTF-8",
+     {"--check"},
+     "12345678Z\r\nX2482300W",
+     Verdict("dni", "12345678Z") + Verdict("nie", "X2482300W"),
+     0},
+    {"check empty lines", "C.UTF-8", {"--check"}, "\n - \r\n", Invalid("empty") + Invalid("empty"), 1},
+    {"check NUL ends the identifier",
+     "C.UTF-8",
+     {"--check"},
+     std::string("12345678Z\0 junk\n", 16),
+     Verdict("dni", "12345678Z"),
+     0},
+    {"check long separators",
+     "C.UTF-8",
+     {"--check"},
+     "1234" + std::string(200000, ' ') + "5678Z\n" + std::string(200000, '1') + "\n",
+     Verdict("dni", "12345678Z") + Invalid("wrong-length"),
+     1},
+    {"check lines across reads",
+     "C.UTF-8",
+     {"--check"},
+     Repeated("K1234567L\r\n", 20000),
+     Repeated(Verdict("klm", "K1234567L"), 20000),
+     0},
+    // Characters are taken after conversion to Windows-1252, where the no-break space and the
+    // dashes are separators; a character cut by a read or a block boundary still counts once.
+    {"check UTF-8 separators",
+     "C.UTF-8",
+     {"--check"},
+     "12" + NoBreakSpace + "345" + EnDash + "678" + EmDash + "z\n",
+     Verdict("dni", "12345678Z"),
+     0},
+    {"check UTF-8 separators across reads",
+     "C.UTF-8",
+     {"--check"},
+     "1" + Repeated(NoBreakSpace, 50000) + "2345678" + Repeated(EnDash, 30000) + "Z\n",
+     Verdict("dni", "12345678Z"),
+     0},
+    {"check character outside 1252",
+     "C.UTF-8",
+     {"--check"},
+     "12345678\xE4\xB8\xADZ\n",
+     Invalid("bad-characters"),
+     1},
+    {"check raw bytes",
+     "C.UTF-8",
+     {"--check", "--raw"},
+     "12345678\xA0Z\n1234\x96" "5678\x97Z\n12" + NoBreakSpace + "345678Z\n",
+     Verdict("dni", "12345678Z") + Verdict("dni", "12345678Z") + Invalid("bad-characters"),
+     1},
+};
+
+TEST(TarvidoCliCheck, FollowsTheTableOfCases) {
+    for (const CliCase& c : CheckCases) {
+        ExpectRun(c);
+    }
+}
+
+// Every way of asking for something the modes cannot do: status 2, one line, no output.
+TEST(TarvidoCli, ModeUsageErrors) {
+    const std::vector<std::string> wrong[] = {
+        {"--strict", "12345678"},
+        {"--generate=5", "--strict"},
+        {"--generate=5", "--check"},
+        {"--check", "--generate=5"},
+        {"--generate=5", "12345678Z"},
+        {"--generate=5", "--raw"},
+        {"--generate"},
+        {"--generate="},
+        {"--generate=abc"},
+        {"--generate=-1"},
+        {"--generate=+5"},
+        {"--generate=5x"},
+        {"--generate=18446744073709551616"},
+        {"--generate=5", "--kind=nif"},
+        {"--generate=5", "--kind="},
+        {"--generate=5", "--seed=x"},
+        {"--generate=5", "--seed=18446744073709551616"},
+        {"--kind=dni"},
+        {"--seed=1"},
+        {"--check", "--kind=dni"},
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        std::string shown;
+        for (const std::string& argument : arguments) {
+            shown += argument + " ";
+        }
+        CliRun run = RunCli("C.UTF-8", arguments, "12345678Z\n");
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << run.err;
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(TarvidoCliGenerate, RepeatsWithTheSeedAndOnlyThen) {
+    CliRun first = RunCli("C.UTF-8", {"--generate=200", "--seed=7"}, "");
+    CliRun again = RunCli("C.UTF-8", {"--seed=7", "--generate=200"}, "");
+    CliRun other = RunCli("C.UTF-8", {"--generate=200", "--seed=8"}, "");
+    CliRun unseeded = RunCli("C.UTF-8", {"--generate=200"}, "");
+    CliRun unseededAgain = RunCli("C.UTF-8", {"--generate=200"}, "");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out.size(), 200u * 10);
+    EXPECT_EQ(first.out, again.out);
+    EXPECT_NE(first.out, other.out);
+    EXPECT_NE(unseeded.out, unseededAgain.out);
+    EXPECT_EQ(unseeded.out.size(), 200u * 10);
+    EXPECT_EQ(RunCli("C.UTF-8", {"--generate=0"}, "").out, "");
+}
+
+// What one run generates, the strict check finds valid and of its kind, line for line.
+TEST(TarvidoCliGenerate, GivesWhatTheStrictCheckAccepts) {
+    for (std::string kind : {"", "dni", "nie", "klm", "entity"}) {
+        std::vector<std::string> arguments = {"--generate=3000", "--seed=11"};
+        if (!kind.empty()) {
+            arguments.push_back("--kind=" + kind);
+        }
+        CliRun generated = RunCli("C.UTF-8", arguments, "");
+        ASSERT_EQ(generated.status, 0) << kind << ": " << generated.err;
+        std::vector<std::string> ids = Lines(generated.out);
+        ASSERT_EQ(ids.size(), 3000u) << kind;
+        std::string expected;
+        for (const std::string& id : ids) {
+            expected += Verdict(kind.empty() ? "dni" : kind, id);
+        }
+        CliRun checked = RunCli("C.UTF-8", {"--check", "--strict"}, generated.out);
+        EXPECT_EQ(checked.status, 0) << kind;
+        EXPECT_TRUE(checked.out == expected) << kind;
+    }
+}
+
+TEST(TarvidoCliGenerate, StreamsManyLines) {
+    CliRun run = RunCli("C.UTF-8", {"--generate=300000", "--kind=entity"}, "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), 300000u * 10);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 300000);
+}
+
+TEST(TarvidoCli, ModesReportWriteErrors) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--generate=10"}, {"--check", "12345678Z"}}) {
+        CliRun run = RunCli("C.UTF-8", arguments, "", "/dev/full");
+        EXPECT_EQ(run.status, 3) << arguments[0];
+        EXPECT_NE(run.err.find("write error"), std::string::npos) << run.err;
     }
 }
 
@@ -157,6 +362,9 @@ TEST(TarvidoCli, HelpGoesToStandardOutput) {
     CliRun run = RunCli("C.UTF-8", {"--help"}, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("usage: tarvido-cli", 0), 0u) << run.out;
+    for (const char* mode : {"--check", "--strict", "--generate=N", "--kind=", "--seed="}) {
+        EXPECT_NE(run.out.find(mode), std::string::npos) << mode;
+    }
 }
 
 TEST(TarvidoCli, ReportsWriteAndReadErrors) {

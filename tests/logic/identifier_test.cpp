@@ -165,11 +165,12 @@ TEST(CheckIdentifier, CountsTheWholeLengthOfLongIdentifiers) {
     EXPECT_EQ(CheckIdentifier(std::string(100000, '1'), false).reason, IdReason::WrongLength);
     std::string letterInside = std::string(50000, '1') + "A" + std::string(50000, '1');
     EXPECT_EQ(CheckIdentifier(letterInside, false).reason, IdReason::BadCharacters);
-    // A form whose first sixteen characters look like an identifier is still too long.
+    // Past the kept start, the rest still counts.
     EXPECT_EQ(CheckIdentifier("12345678Z" + std::string(100000, '0'), false).reason,
               IdReason::BadCharacters);
-    EXPECT_EQ(CheckIdentifier(std::string(IdKeptChars + 1, '1') + "Z", false).reason,
-              IdReason::WrongLength);
+    std::string pastKept(IdKeptChars + 1, '1');
+    pastKept += 'Z';
+    EXPECT_EQ(CheckIdentifier(pastKept, false).reason, IdReason::WrongLength);
 }
 
 TEST(NormalisedText, IsTheFormTheCheckSees) {

@@ -1,0 +1,190 @@
+#include "identifier_modes.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "encoding.hpp"
+#include "line_input.hpp"
+#include "output.hpp"
+
+namespace {
+
+// A line that spans reads is gathered here and converted a block at a time, so that a line of
+// any length takes constant memory.
+constexpr std::size_t BlockBytes = 4096;
+
+bool Strict = false;
+bool Raw = false;
+bool AllValid = true;
+std::string Converted;
+
+IdNormalisation Line;
+char Block[BlockBytes];
+std::size_t BlockSize = 0;
+bool BlockPlain = true;
+bool LineStarted = false;  // some of the current line has come in an earlier piece
+bool LineCut = false;      // a NUL ended the identifier; the rest of the line is ignored
+
+// The start of each valid line ("valid", the kind, TABs) and each whole invalid line, composed
+// once and padded, so that printing a verdict takes copies of fixed size only.
+constexpr std::size_t HeadBytes = 16;
+constexpr std::size_t InvalidLineBytes = 40;
+char ValidHeads[4][HeadBytes];
+std::size_t ValidHeadSizes[4];
+char InvalidLines[7][InvalidLineBytes];
+std::size_t InvalidLineSizes[7];
+
+void ComposeVerdictLines() {
+    for (IdKind kind : {IdKind::Dni, IdKind::Nie, IdKind::Klm, IdKind::Entity}) {
+        std::string_view name = KindName(kind);
+        auto k = static_cast<std::size_t>(kind);
+        ValidHeadSizes[k] = static_cast<std::size_t>(std::snprintf(
+            ValidHeads[k], HeadBytes, "valid\t%.*s\t", static_cast<int>(name.size()), name.data()));
+    }
+    for (int r = 0; r <= static_cast<int>(IdReason::WrongControlType); ++r) {
+        std::string_view name = ReasonName(static_cast<IdReason>(r));
+        InvalidLineSizes[r] = static_cast<std::size_t>(
+            std::snprintf(InvalidLines[r], InvalidLineBytes, "invalid\t-\t-\t%.*s\n",
+                          static_cast<int>(name.size()), name.data()));
+    }
+}
+
+void PrintVerdict(const IdVerdict& verdict) {
+    char* place = OutputRoom(InvalidLineBytes);
+    if (verdict.reason != IdReason::None) {
+        AllValid = false;
+        auto r = static_cast<std::size_t>(verdict.reason);
+        std::memcpy(place, InvalidLines[r], InvalidLineBytes);
+        OutputAdded(InvalidLineSizes[r]);
+        return;
+    }
+    auto k = static_cast<std::size_t>(verdict.kind);
+    std::size_t size = ValidHeadSizes[k];
+    std::memcpy(place, ValidHeads[k], HeadBytes);
+    std::memcpy(place + size, verdict.normalised, IdLength);
+    std::memcpy(place + size + IdLength, "\t-\n", 3);
+    OutputAdded(size + IdLength + 3);
+}
+
+// Feeds bytes in the input's character set, which are plain when they hold only ASCII.
+void FeedInput(std::string_view bytes, bool plain) {
+    if (!Raw && !plain) {
+        LocaleToWindows1252(bytes, Converted);
+        bytes = Converted;
+    }
+    FeedIdentifier(Line, bytes);
+}
+
+void CheckWhole(std::string_view text, bool plain) {
+    if (!Raw && !plain) {
+        LocaleToWindows1252(text, Converted);
+        text = Converted;
+    }
+    PrintVerdict(CheckIdentifier(text, Strict));
+}
+
+// How many bytes at the end of a full block may begin a character that the next block ends.
+// Held back, they are converted with the bytes that follow. In UTF-8 a character begins at any
+// byte that is not 0x80-0xBF, and a character is at most four bytes long.
+std::size_t HeldBackBytes() {
+    if (Raw || BlockPlain) {
+        return 0;
+    }
+    for (std::size_t back = 1; back <= 3 && back <= BlockSize; ++back) {
+        unsigned char c = static_cast<unsigned char>(Block[BlockSize - back]);
+        if (c < 0x80) {
+            return 0;
+        }
+        if (c >= 0xC0) {
+            return back;
+        }
+    }
+    return 0;
+}
+
+void FeedBlock(std::size_t keep) {
+    FeedInput(std::string_view(Block, BlockSize - keep), BlockPlain);
+    std::memmove(Block, Block + BlockSize - keep, keep);
+    BlockSize = keep;
+}
+
+void GatherPiece(std::string_view piece, bool plain) {
+    BlockPlain = BlockPlain && plain;
+    while (!piece.empty()) {
+        if (BlockSize == BlockBytes) {
+            FeedBlock(HeldBackBytes());
+        }
+        std::size_t taken = std::min(piece.size(), BlockBytes - BlockSize);
+        std::memcpy(Block + BlockSize, piece.data(), taken);
+        BlockSize += taken;
+        piece.remove_prefix(taken);
+    }
+}
+
+// The identifier on a line is what comes before its first NUL.
+void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
+    if (!plain && !LineCut) {
+        std::size_t nul = piece.find('\0');
+        if (nul != std::string_view::npos) {
+            piece = piece.substr(0, nul);
+            LineCut = true;
+        }
+    } else if (LineCut) {
+        piece = {};
+    }
+    if (endsLine && !LineStarted) {
+        // The whole line lies in one read: no copy.
+        CheckWhole(piece, plain);
+        LineCut = false;
+        return;
+    }
+    if (!LineStarted) {
+        StartIdentifier(Line);
+        LineStarted = true;
+    }
+    GatherPiece(piece, plain);
+    if (endsLine) {
+        FeedBlock(0);
+        FinishIdentifier(Line);
+        PrintVerdict(CheckNormalised(Line, Strict));
+        BlockPlain = true;
+        LineStarted = false;
+        LineCut = false;
+    }
+}
+
+}  // namespace
+
+bool CheckIdentifiers(const std::vector<std::string_view>& ids, bool strict, bool raw) {
+    Strict = strict;
+    Raw = raw;
+    ComposeVerdictLines();
+    if (ids.empty()) {
+        ReadLines(HandlePiece);
+    } else {
+        for (std::string_view id : ids) {
+            CheckWhole(id, false);
+        }
+    }
+    return AllValid;
+}
+
+void GenerateIdentifiers(std::uint64_t count, IdKind kind, std::uint64_t seed) {
+    std::mt19937_64 engine(seed);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        char id[IdLength];
+        GenerateIdentifier(engine, kind, id);
+        char* place = OutputRoom(IdLength + 1);
+        std::memcpy(place, id, IdLength);
+        place[IdLength] = '\n';
+        OutputAdded(IdLength + 1);
+    }
+}
+
+std::uint64_t FreshSeed() {
+    std::random_device device;
+    // random_device yields 32 bits at a time.
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
