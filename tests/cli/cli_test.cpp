@@ -1,10 +1,12 @@
 // Runs the real tarvido-cli with arguments and standard input, and checks its bytes and status.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -93,6 +95,12 @@ const CliCase Cases[] = {
     {"empty lines", "C.UTF-8", {}, "\n\r\n", Length + "\n" + Length + "\n", 1},
     {"empty input", "C.UTF-8", {}, "", "", 0},
     {"lone CR is kept", "C.UTF-8", {}, "1234567\r\r\n", Number + "\n", 1},
+    {"CR at the very end is dropped",
+     "C.UTF-8",
+     {},
+     "12345678\n1234567\r",
+     "12345678 Z\n1234567 L\n",
+     0},
     {"NUL ends the entry", "C.UTF-8", {}, std::string("1234567\0xyz\n", 12), "1234567 L\n", 0},
     {"long line",
      "C.UTF-8",
@@ -120,6 +128,63 @@ const CliCase Cases[] = {
     {"missing from 1252", "C.UTF-8", {}, "1234567\xE4\xB8\xAD\n", Number + "\n", 1},
     {"each invalid byte", "C.UTF-8", {}, "12345\xE4\xB8\n", Number + "\n", 1},
     {"C locale is UTF-8", "C", {"12345"}, "", Length + "\n", 1},
+    // Byte sequences that UTF-8 does not allow are a "?" for each byte: seven characters here.
+    {"above U+10FFFF",
+     "C.UTF-8",
+     {},
+     "\xF4\x90\x80\x80"
+     "123\n",
+     Number + "\n",
+     1},
+    {"lead byte F5",
+     "C.UTF-8",
+     {},
+     "\xF5\x80\x80\x80"
+     "123\n",
+     Number + "\n",
+     1},
+    {"lead byte FF",
+     "C.UTF-8",
+     {},
+     "\xFF\x80\x80\x80"
+     "123\n",
+     Number + "\n",
+     1},
+    {"old five-byte form",
+     "C.UTF-8",
+     {},
+     "\xF8\x88\x80\x80\x80"
+     "12\n",
+     Number + "\n",
+     1},
+    {"old six-byte form",
+     "C.UTF-8",
+     {},
+     "\xFC\x84\x80\x80\x80\x80"
+     "1\n",
+     Number + "\n",
+     1},
+    {"surrogate",
+     "C.UTF-8",
+     {},
+     "\xED\xA0\x80"
+     "1234\n",
+     Number + "\n",
+     1},
+    {"overlong",
+     "C.UTF-8",
+     {},
+     "\xC0\xAF"
+     "12345\n",
+     Number + "\n",
+     1},
+    {"largest character",
+     "C.UTF-8",
+     {},
+     "\xF4\x8F\xBF\xBF"
+     "123456\n",
+     Number + "\n",
+     1},
     {"raw output",
      "C.UTF-8",
      {"--raw"},
@@ -157,6 +222,62 @@ TEST(TarvidoCli, HelpGoesToStandardOutput) {
     CliRun run = RunCli("C.UTF-8", {"--help"}, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("usage: tarvido-cli", 0), 0u) << run.out;
+}
+
+// Answers come as the lines go in, not only at the end of the input: one line is written, and
+// its answer is read back while the input is still open.
+TEST(TarvidoCli, AnswersEachLineBeforeTheInputEnds) {
+    int toCli[2], fromCli[2];
+    ASSERT_EQ(pipe(toCli), 0);
+    ASSERT_EQ(pipe(fromCli), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(toCli[0], STDIN_FILENO);
+        dup2(fromCli[1], STDOUT_FILENO);
+        for (int fd : {toCli[0], toCli[1], fromCli[0], fromCli[1]}) {
+            close(fd);
+        }
+        execl(TARVIDO_CLI, TARVIDO_CLI, "--raw", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toCli[0]);
+    close(fromCli[1]);
+    std::string answers;
+    for (const char* line : {"12345678\n", "12345\n"}) {
+        ASSERT_EQ(write(toCli[1], line, std::strlen(line)),
+                  static_cast<ssize_t>(std::strlen(line)));
+        // Waits for the answer, but not for ever: a program that holds it back would hang here.
+        std::size_t wanted = answers.size() + 1;
+        while (answers.find('\n', wanted - 1) == std::string::npos) {
+            pollfd ready = {fromCli[0], POLLIN, 0};
+            ASSERT_EQ(poll(&ready, 1, 30000), 1) << "no answer to " << line << "got: " << answers;
+            char bytes[256];
+            ssize_t got = read(fromCli[0], bytes, sizeof bytes);
+            ASSERT_GT(got, 0);
+            answers.append(bytes, static_cast<std::size_t>(got));
+        }
+    }
+    close(toCli[1]);
+    close(fromCli[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(answers, "12345678 Z\n" + RawLength + "\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// --help and --version say why they could not write, like the entries do.
+TEST(TarvidoCli, HelpAndVersionReportWriteErrors) {
+    for (const char* option : {"--help", "--version"}) {
+        CliRun full = RunCli("C.UTF-8", {option}, "", "/dev/full");
+        EXPECT_EQ(full.status, 3) << option;
+        EXPECT_NE(full.err.find("write error"), std::string::npos) << option << ": " << full.err;
+        std::string err = ::testing::TempDir() + "cli_closed_" + std::to_string(getpid());
+        int status =
+            std::system((std::string(TARVIDO_CLI) + " " + option + " >&- 2>" + err).c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 3) << option;
+        EXPECT_NE(ReadFile(err).find("write error"), std::string::npos) << option;
+    }
 }
 
 TEST(TarvidoCli, ReportsWriteAndReadErrors) {
