@@ -1,47 +1,77 @@
 #!/usr/bin/env bash
-# Batch benchmark: tarvido-cli --raw over 1,000,000 mixed entries, beside `cat` of the same file
-# as the floor of reading and writing, both writing a file. Prints the best of several runs.
-#   batch_bench.sh PATH/TO/tarvido-cli [ENTRIES]
+# Batch benchmark: tarvido-cli over 1,000,000 random 8-digit lines, beside `cat` of the same file
+# as the floor of reading and writing. Every command runs RUNS times, interleaved so that a
+# change in the machine's load touches all of them alike; the medians are printed.
+#   batch_bench.sh PATH/TO/tarvido-cli [ENTRIES] [RUNS]
 set -euo pipefail
 cli=$1
 count=${2:-1000000}
+runs=${3:-11}
 work=$(dirname "$cli")/../batch
 mkdir -p "$work"
-input="$work/entries-$count.txt"
+digits="$work/digits-$count.txt"
+mixed="$work/mixed-$count.txt"
 
-# Mostly valid 8- and 7-digit numbers, some hexadecimal, some non-numbers and wrong lengths.
-if [ ! -f "$input" ]; then
-    awk -v n="$count" 'BEGIN {
-        srand(1)
-        for (i = 0; i < n; i++) {
-            k = i % 10
-            if (k < 5)       printf "%08d\n", int(rand() * 100000000)
-            else if (k < 7)  printf "%07d\n", int(rand() * 10000000)
-            else if (k == 7) printf "$%06X\n", int(rand() * 16777216)
-            else if (k == 8) printf "%07dx\n", int(rand() * 10000000)
-            else             printf "%d\n", int(rand() * 100000)
-        }
-    }' >"$input"
-fi
+[ -f "$digits" ] || awk -v n="$count" 'BEGIN {
+    srand(1)
+    for (i = 0; i < n; i++) printf "%08d\n", int(rand() * 100000000)
+}' >"$digits"
 
-best_of() {
-    local best=""
-    for _ in 1 2 3 4 5 6 7; do
-        local start end
-        start=$(date +%s%N)
-        "$@" <"$input" >"$work/output.txt" || [ $? -eq 1 ]
-        end=$(date +%s%N)
-        local took=$(((end - start) / 1000))
-        if [ -z "$best" ] || [ "$took" -lt "$best" ]; then
-            best=$took
-        fi
-    done
-    echo "$best"
+# A realistic batch: mostly valid numbers, some hexadecimal, some typos and wrong lengths.
+[ -f "$mixed" ] || awk -v n="$count" 'BEGIN {
+    srand(2)
+    for (i = 0; i < n; i++) {
+        k = i % 10
+        if (k < 5)       printf "%08d\n", int(rand() * 100000000)
+        else if (k < 7)  printf "%07d\n", int(rand() * 10000000)
+        else if (k == 7) printf "$%06X\n", int(rand() * 16777216)
+        else if (k == 8) printf "%07dx\n", int(rand() * 10000000)
+        else             printf "%d\n", int(rand() * 100000)
+    }
+}' >"$mixed"
+
+names=(
+    "cat > /dev/null"
+    "cat > file"
+    "tarvido-cli --raw > /dev/null"
+    "tarvido-cli --raw > file"
+    "tarvido-cli, UTF-8 locale"
+    "tarvido-cli --raw, mixed entries"
+)
+# Run straight from this shell, so that no extra shell start-up is timed.
+run() {
+    case $1 in
+    0) cat <"$digits" >/dev/null ;;
+    1) cat <"$digits" >"$work/out.txt" ;;
+    2) "$cli" --raw <"$digits" >/dev/null ;;
+    3) "$cli" --raw <"$digits" >"$work/out.txt" ;;
+    4) LC_ALL=C.UTF-8 "$cli" <"$digits" >/dev/null ;;
+    5) "$cli" --raw <"$mixed" >/dev/null || [ $? -eq 1 ] ;;
+    esac
 }
 
-floor=$(best_of cat)
-ours=$(best_of "$cli" --raw)
-echo "entries: $count ($(wc -c <"$input") bytes)"
-echo "cat:              ${floor} us"
-echo "tarvido-cli --raw: ${ours} us"
-awk -v a="$ours" -v b="$floor" 'BEGIN { printf "ratio: %.2fx (goal: at most 4x)\n", a / b }'
+declare -A times
+for _ in $(seq "$runs"); do
+    for i in "${!names[@]}"; do
+        start=${EPOCHREALTIME/[.,]/}
+        run "$i"
+        end=${EPOCHREALTIME/[.,]/}
+        times[$i]+="$((end - start)) "
+    done
+done
+
+median() {
+    tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+declare -A medians
+echo "entries: $count random 8-digit lines ($(wc -c <"$digits") bytes); medians of $runs runs"
+for i in "${!names[@]}"; do
+    medians[$i]=$(median "${times[$i]}")
+    printf '%-34s %8.2f ms\n' "${names[$i]}" "$(awk -v t="${medians[$i]}" 'BEGIN { print t / 1000 }')"
+done
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+}
+echo "--raw / cat to /dev/null:      $(ratio "${medians[2]}" "${medians[0]}")x (goal: at most 4x)"
+echo "--raw / cat, both to a file:   $(ratio "${medians[3]}" "${medians[1]}")x"
+echo "UTF-8 locale / --raw:          $(ratio "${medians[4]}" "${medians[2]}")x (goal: at most 1.2x)"

@@ -77,11 +77,21 @@ void EvaluateEntryMix(benchmark::State& state) {
 }
 BENCHMARK(EvaluateEntryMix);
 
-// A successful entry should need no heap: the text fits in the string's own buffer.
+// Every outcome's text lives inside the outcome: no shape may touch the heap.
 void EvaluateEntrySuccess(benchmark::State& state) {
     EvaluateEach(state, EightDigitNumbers());
 }
 BENCHMARK(EvaluateEntrySuccess);
+
+void EvaluateEntryLengthMessage(benchmark::State& state) {
+    EvaluateEach(state, std::vector<std::string>(4096, "123456789"));
+}
+BENCHMARK(EvaluateEntryLengthMessage);
+
+void EvaluateEntryNumberMessage(benchmark::State& state) {
+    EvaluateEach(state, std::vector<std::string>(4096, "1234567x"));
+}
+BENCHMARK(EvaluateEntryNumberMessage);
 
 void TextToIntegerEightDigits(benchmark::State& state) {
     std::vector<std::string> numbers = EightDigitNumbers();

@@ -1,6 +1,16 @@
 #include "check_letter.hpp"
 
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void SetText(OutcomeText& shown, std::string_view text) noexcept {
+    std::memcpy(shown.bytes, text.data(), text.size());
+    shown.length = static_cast<std::uint8_t>(text.size());
+}
+
+}  // namespace
 
 char CheckLetter(std::int32_t n) noexcept {
     // The truncating remainder lies in -22..22; its magnitude keeps negative numbers in the
@@ -8,24 +18,29 @@ char CheckLetter(std::int32_t n) noexcept {
     return LetterTable[std::abs(n % 23)];
 }
 
-EntryOutcome EvaluateEntry(std::string_view text) {
+EntryOutcome EvaluateEntry(std::string_view text) noexcept {
+    // One outcome for every path, so that it is built in place in the caller's record.
+    EntryOutcome outcome;
     if (text.size() < 7 || text.size() > 8) {
-        return {std::string(LengthMessage), false};
+        SetText(outcome.outputText, LengthMessage);
+        return outcome;
     }
-    try {
-        std::optional<std::int32_t> number = TryTextToInteger(text);
-        if (!number) {
-            return {std::string(NumberMessage), true};
-        }
-        // The echo is the text as typed, blanks, sign and prefix included.
-        std::string shown;
-        shown.reserve(text.size() + 2);
-        shown.append(text);
-        shown += ' ';
-        shown += CheckLetter(*number);
-        return {std::move(shown), false};
-    } catch (...) {
-        // Running out of memory while composing counts as a failed entry, like a bad number.
-        return {std::string(NumberMessage), true};
+    NumberReading number = TryTextToInteger(text);
+    if (!number.valid) {
+        SetText(outcome.outputText, NumberMessage);
+        outcome.clearInput = true;
+        return outcome;
     }
+    // The echo is the text as typed, blanks, sign and prefix included. Copies of a fixed size
+    // are made inline, without a library call.
+    char* shown = outcome.outputText.bytes;
+    if (text.size() == 8) {
+        std::memcpy(shown, text.data(), 8);
+    } else {
+        std::memcpy(shown, text.data(), 7);
+    }
+    shown[text.size()] = ' ';
+    shown[text.size() + 1] = CheckLetter(number.value);
+    outcome.outputText.length = static_cast<std::uint8_t>(text.size() + 2);
+    return outcome;
 }

@@ -3,9 +3,9 @@
 // Texts are byte strings in Windows-1252, the code page the window works in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,12 +17,6 @@ struct ConversionError : std::exception {
     std::string text;  // the text that failed to convert
 };
 
-// What the window shows after "NIF", and whether the input box is emptied.
-struct EntryOutcome {
-    std::string outputText;
-    bool clearInput = false;
-};
-
 // The 23 letters, indexed by the number modulo 23.
 inline constexpr std::string_view LetterTable = "TRWAGMYFPDXBNJZSQVHLCKE";
 
@@ -30,10 +24,35 @@ inline constexpr std::string_view LetterTable = "TRWAGMYFPDXBNJZSQVHLCKE";
 inline constexpr std::string_view LengthMessage = "ocho (o siete) d\xEDgitos! :P";
 inline constexpr std::string_view NumberMessage = "s\xF3lo n\xFAmeros :(";
 
+// An outcome's text, held inside the record so that evaluating never allocates. The longest
+// outcome is the length message; an echoed entry and its letter take at most 10 bytes.
+struct OutcomeText {
+    static constexpr std::size_t Capacity = LengthMessage.size();
+
+    char bytes[Capacity] = {};
+    std::uint8_t length = 0;
+
+    const char* data() const noexcept { return bytes; }
+    std::size_t size() const noexcept { return length; }
+    operator std::string_view() const noexcept { return {bytes, length}; }
+};
+
+// What the window shows after "NIF", and whether the input box is emptied.
+struct EntryOutcome {
+    OutcomeText outputText;
+    bool clearInput = false;
+};
+
+// A number read from text, or none. A plain record, so that it comes back in registers.
+struct NumberReading {
+    std::int32_t value;
+    bool valid;
+};
+
 // Reads a signed 32-bit number: leading blanks, then an optional sign and decimal digits, or a
 // hexadecimal number after "$", "x", "X", "0x" or "0X". Nothing may follow the digits.
-// Returns no value where the text is not such a number in range.
-std::optional<std::int32_t> TryTextToInteger(std::string_view text) noexcept;
+// `valid` is false where the text is not such a number in range.
+NumberReading TryTextToInteger(std::string_view text) noexcept;
 
 // The same rule, failing with ConversionError.
 std::int32_t TextToInteger(std::string_view text);
@@ -42,4 +61,4 @@ std::int32_t TextToInteger(std::string_view text);
 char CheckLetter(std::int32_t n) noexcept;
 
 // The whole rule from the typed entry to the text to show.
-EntryOutcome EvaluateEntry(std::string_view text);
+EntryOutcome EvaluateEntry(std::string_view text) noexcept;

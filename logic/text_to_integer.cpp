@@ -1,48 +1,48 @@
 #include "check_letter.hpp"
+#include "decimal_digits.hpp"
 
 namespace {
 
-constexpr std::uint32_t LastDecimalBeforeOverflow = 214748364;  // 0x0CCCCCCC
 constexpr std::uint32_t LastHexBeforeOverflow = 0x0FFFFFFF;
 constexpr std::uint32_t LargestPositive = 2147483647;
 constexpr std::uint32_t LargestNegativeMagnitude = 2147483648u;
+constexpr NumberReading Invalid = {0, false};
 
 bool IsHexPrefixLetter(unsigned char c) {
     return c == 'x' || c == 'X';
 }
 
 // Digits up to the end of the text; at least one.
-std::optional<std::int32_t> ReadDecimal(std::string_view digits, bool negative) {
-    if (digits.empty()) {
-        return std::nullopt;
+NumberReading ReadDecimal(std::string_view digits, bool negative) {
+    DigitRun run;
+    if (digits.size() == 8) {
+        run = ReadEightDigits(digits.data());
+    } else if (digits.size() == 7) {
+        run = ReadSevenDigits(digits.data());
+    } else if (digits.empty()) {
+        return Invalid;
+    } else {
+        run = ReadDigitsOneByOne(digits);
     }
-    std::uint32_t value = 0;
-    for (unsigned char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        // Checked before multiplying, so the register can never wrap.
-        if (value > LastDecimalBeforeOverflow) {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
+    if (!run.valid) {
+        return Invalid;
     }
     if (negative) {
-        if (value > LargestNegativeMagnitude) {
-            return std::nullopt;
+        if (run.value > LargestNegativeMagnitude) {
+            return Invalid;
         }
-        return static_cast<std::int32_t>(0u - value);
+        return {static_cast<std::int32_t>(0u - run.value), true};
     }
-    if (value > LargestPositive) {
-        return std::nullopt;
+    if (run.value > LargestPositive) {
+        return Invalid;
     }
-    return static_cast<std::int32_t>(value);
+    return {static_cast<std::int32_t>(run.value), true};
 }
 
 // Hexadecimal digits up to the end of the text; at least one. The bit pattern is the result.
-std::optional<std::int32_t> ReadHexadecimal(std::string_view digits) {
+NumberReading ReadHexadecimal(std::string_view digits) {
     if (digits.empty()) {
-        return std::nullopt;
+        return Invalid;
     }
     std::uint32_t value = 0;
     for (unsigned char c : digits) {
@@ -55,14 +55,14 @@ std::optional<std::int32_t> ReadHexadecimal(std::string_view digits) {
         } else if (c >= 'A' && c <= 'F') {
             digit = c - 'A' + 10;
         } else {
-            return std::nullopt;
+            return Invalid;
         }
         if (value > LastHexBeforeOverflow) {
-            return std::nullopt;
+            return Invalid;
         }
         value = (value << 4) | digit;
     }
-    return static_cast<std::int32_t>(value);
+    return {static_cast<std::int32_t>(value), true};
 }
 
 }  // namespace
@@ -73,14 +73,14 @@ const char* ConversionError::what() const noexcept {
     return "text is not a 32-bit number";
 }
 
-std::optional<std::int32_t> TryTextToInteger(std::string_view text) noexcept {
+NumberReading TryTextToInteger(std::string_view text) noexcept {
     // Most entries are plain digits: read them without the prefix tests.
     if (!text.empty() && text[0] >= '1' && text[0] <= '9') {
         return ReadDecimal(text, false);
     }
     std::size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos) {
-        return std::nullopt;
+        return Invalid;
     }
     std::string_view rest = text.substr(start);
     switch (rest[0]) {
@@ -94,7 +94,7 @@ std::optional<std::int32_t> TryTextToInteger(std::string_view text) noexcept {
             return ReadHexadecimal(rest.substr(1));
         case '0':
             if (rest.size() == 1) {
-                return 0;
+                return {0, true};
             }
             if (IsHexPrefixLetter(rest[1])) {
                 return ReadHexadecimal(rest.substr(2));
@@ -106,9 +106,9 @@ std::optional<std::int32_t> TryTextToInteger(std::string_view text) noexcept {
 }
 
 std::int32_t TextToInteger(std::string_view text) {
-    std::optional<std::int32_t> value = TryTextToInteger(text);
-    if (!value) {
+    NumberReading number = TryTextToInteger(text);
+    if (!number.valid) {
         throw ConversionError(text);
     }
-    return *value;
+    return number.value;
 }

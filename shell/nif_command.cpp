@@ -12,7 +12,7 @@ void HandleNifCommand() {
     entry.resize(std::strlen(entry.c_str()));  // the entry ends at the first NUL
 
     EntryOutcome outcome = EvaluateEntry(entry);
-    ResultText = std::move(outcome.outputText);
+    ResultText = std::string_view(outcome.outputText);
     SetWindowTextA(OutputBox, ResultText.c_str());
     if (outcome.clearInput) {
         SetWindowTextA(InputBox, "");

@@ -4,11 +4,14 @@
 #include <langinfo.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
 namespace {
 
+// UTF-8 is decoded here, strictly; iconv serves every other character set.
+bool LocaleIsUtf8 = false;
 iconv_t FromLocale = reinterpret_cast<iconv_t>(-1);  // locale bytes -> wchar_t
 iconv_t ToLocale = reinterpret_cast<iconv_t>(-1);    // wchar_t -> locale bytes
 
@@ -45,12 +48,97 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// The well-formed UTF-8 sequences, as Unicode lists them: the lead byte fixes the length and
+// the range of the second byte; later bytes are 0x80-0xBF. Anything else, such as forms above
+// U+10FFFF, surrogates or overlong forms, is invalid.
+struct Utf8Lead {
+    int length;
+    unsigned char secondLow;
+    unsigned char secondHigh;
+};
+
+Utf8Lead LeadOf(unsigned char c) {
+    if (c >= 0xC2 && c <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (c == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (c == 0xED)
+        return {3, 0x80, 0x9F};
+    if (c >= 0xE1 && c <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (c == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (c >= 0xF1 && c <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (c == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// Length of the well-formed sequence at the start of `text`, or 0.
+std::size_t Utf8SequenceLength(std::string_view text, char32_t& character) {
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    Utf8Lead form = LeadOf(lead);
+    if (form.length == 0 || text.size() < static_cast<std::size_t>(form.length)) {
+        return 0;
+    }
+    unsigned char second = static_cast<unsigned char>(text[1]);
+    if (second < form.secondLow || second > form.secondHigh) {
+        return 0;
+    }
+    character = lead & (0x7F >> form.length);
+    for (int i = 1; i < form.length; ++i) {
+        unsigned char next = static_cast<unsigned char>(text[i]);
+        if (next < 0x80 || next > 0xBF) {
+            return 0;
+        }
+        character = (character << 6) | (next & 0x3F);
+    }
+    return static_cast<std::size_t>(form.length);
+}
+
+void Utf8ToWindows1252(std::string_view text, std::string& converted) {
+    while (!text.empty()) {
+        unsigned char c = static_cast<unsigned char>(text[0]);
+        char32_t character = c;
+        std::size_t length = c < 0x80 ? 1 : Utf8SequenceLength(text, character);
+        if (length == 0) {
+            // An invalid byte: one "?" for it, then go on with the next.
+            converted += '?';
+            length = 1;
+        } else {
+            converted += UnicodeToWindows1252(static_cast<wchar_t>(character));
+        }
+        text.remove_prefix(length);
+    }
+}
+
+void Windows1252ToUtf8(std::string_view text, std::string& converted) {
+    for (unsigned char c : text) {
+        std::uint32_t character = static_cast<std::uint32_t>(Windows1252ToUnicode(c));
+        if (character < 0x80) {
+            converted += static_cast<char>(character);
+        } else if (character < 0x800) {
+            converted += static_cast<char>(0xC0 | (character >> 6));
+            converted += static_cast<char>(0x80 | (character & 0x3F));
+        } else {
+            converted += static_cast<char>(0xE0 | (character >> 12));
+            converted += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+            converted += static_cast<char>(0x80 | (character & 0x3F));
+        }
+    }
+}
+
 }  // namespace
 
 bool OpenLocaleConversion(std::string& error) {
     std::string codeset = nl_langinfo(CODESET);
     if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII") {
         codeset = "UTF-8";
+    }
+    if (codeset == "UTF-8") {
+        LocaleIsUtf8 = true;
+        return true;
     }
     FromLocale = iconv_open("WCHAR_T", codeset.c_str());
     ToLocale = iconv_open(codeset.c_str(), "WCHAR_T");
@@ -66,6 +154,10 @@ void LocaleToWindows1252(std::string_view text, std::string& converted) {
     // Every locale's character set agrees with ASCII on ASCII: nothing to convert.
     if (IsAscii(text)) {
         converted.assign(text);
+        return;
+    }
+    if (LocaleIsUtf8) {
+        Utf8ToWindows1252(text, converted);
         return;
     }
     iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
@@ -96,6 +188,10 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     converted.clear();
     if (IsAscii(text)) {
         converted.assign(text);
+        return;
+    }
+    if (LocaleIsUtf8) {
+        Windows1252ToUtf8(text, converted);
         return;
     }
     std::wstring wide;

@@ -25,7 +25,6 @@ char Block[BlockBytes];
 std::size_t BlockSize = 0;
 bool BlockPlain = true;
 bool LineStarted = false;  // some of the current line has come in an earlier piece
-bool LineCut = false;      // a NUL ended the identifier; the rest of the line is ignored
 
 // The start of each valid line ("valid", the kind, TABs) and each whole invalid line, composed
 // once and padded, so that printing a verdict takes copies of fixed size only.
@@ -123,21 +122,11 @@ void GatherPiece(std::string_view piece, bool plain) {
     }
 }
 
-// The identifier on a line is what comes before its first NUL.
+// A NUL is a character like any other here: it makes the identifier invalid.
 void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
-    if (!plain && !LineCut) {
-        std::size_t nul = piece.find('\0');
-        if (nul != std::string_view::npos) {
-            piece = piece.substr(0, nul);
-            LineCut = true;
-        }
-    } else if (LineCut) {
-        piece = {};
-    }
     if (endsLine && !LineStarted) {
         // The whole line lies in one read: no copy.
         CheckWhole(piece, plain);
-        LineCut = false;
         return;
     }
     if (!LineStarted) {
@@ -151,7 +140,6 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
         PrintVerdict(CheckNormalised(Line, Strict));
         BlockPlain = true;
         LineStarted = false;
-        LineCut = false;
     }
 }
 

@@ -1,166 +1,153 @@
 // tarvido-cli: the window's rule for scripts and batch jobs. For each entry it prints what the
 // output box would show.
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check_letter.hpp"
 #include "encoding.hpp"
+#include "identifier_modes.hpp"
+#include "line_input.hpp"
+#include "output.hpp"
 
 namespace {
 
 constexpr char Usage[] =
     "usage: tarvido-cli [--raw] [--] [ENTRY...]\n"
+    "       tarvido-cli --check [--strict] [--raw] [--] [ID...]\n"
+    "       tarvido-cli --generate=N [--kind=dni|nie|klm|entity] [--seed=S]\n"
     "Prints, for each ENTRY, what Tarvido's output box shows after \"NIF\": the entry and its\n"
     "check letter, or a message. With no ENTRY, reads entries from standard input, one a line.\n"
     "An argument that starts with a single \"-\" is an entry, since negative numbers are.\n"
     "\n"
-    "  --raw      entries and output are Windows-1252 bytes, passed unchanged\n"
-    "             (by default they are in the locale's character set)\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  --raw         entries and output are Windows-1252 bytes, passed unchanged\n"
+    "                (by default they are in the locale's character set)\n"
+    "  --check       check each ID, a complete DNI, NIE, K/L/M or company NIF, instead; read\n"
+    "                like entries. Blanks, \"-\", \".\", no-break spaces, dashes and a leading\n"
+    "                \"ES\" are dropped. Prints \"valid<TAB>KIND<TAB>NORMALISED<TAB>-\" or\n"
+    "                \"invalid<TAB>-<TAB>-<TAB>REASON\", KIND one of dni, nie, klm, entity\n"
+    "  --strict      with --check, a company's control character must be of the type its\n"
+    "                class asks for (a letter for N P Q R S W, a digit for A B E H)\n"
+    "  --generate=N  print N random valid IDs, one a line, uniform over the kind\n"
+    "  --kind=KIND   the kind to generate: dni (the default), nie, klm or entity\n"
+    "  --seed=S      the same S (0 to 2^64-1) gives the same IDs on every machine;\n"
+    "                without it every run differs\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
     "\n"
-    "Exit status: 0 every entry got a letter, 1 some entry got a message,\n"
-    "2 usage error, 3 read, write or conversion error.\n";
+    "Exit status: 0 every entry got a letter (every ID valid), 1 some entry got a message\n"
+    "(some ID invalid), 2 usage error, 3 read, write or conversion error.\n";
 
 constexpr int ExitAllLetters = 0;
 constexpr int ExitSomeMessage = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitFailure = 3;
 
 // Past this many bytes a line can only get the length message, so the rest is not kept.
 constexpr std::size_t KeptLineBytes = 64;
-constexpr std::size_t BufferBytes = 1 << 16;
 
 bool Raw = false;
 bool SawMessage = false;
-char Output[BufferBytes];  // bytes waiting to be written
-std::size_t OutputSize = 0;
 std::string Converted;
 std::string Shown;
+// The two messages in the locale's character set, converted once.
+std::string LocaleLengthMessage;
+std::string LocaleNumberMessage;
 
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "tarvido-cli: %s: %s\n", what, std::strerror(errno));
-    std::exit(ExitFailure);
-}
+// A line that spans reads, kept up to KeptLineBytes.
+char Kept[KeptLineBytes];
+std::size_t KeptSize = 0;
+bool KeptCut = false;
+bool KeptPlain = true;
 
-void WriteAll(const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(STDOUT_FILENO, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail("write error");
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void Flush() {
-    WriteAll(Output, OutputSize);
-    OutputSize = 0;
-}
-
-// Queues one outcome and its LF. An outcome is a few dozen bytes at most, so it always fits.
-void Print(std::string_view text) {
-    if (OutputSize + text.size() + 1 > sizeof Output) {
-        Flush();
-    }
-    std::memcpy(Output + OutputSize, text.data(), text.size());
-    OutputSize += text.size();
-    Output[OutputSize++] = '\n';
-}
-
-void Evaluate(std::string_view entry) {
-    if (!Raw) {
+// Prints the outcome of one entry. A plain entry is the same in the locale and in
+// Windows-1252, and so is every echo of a plain entry: only the messages differ.
+void Evaluate(std::string_view entry, bool plain) {
+    if (!Raw && !plain) {
         LocaleToWindows1252(entry, Converted);
         entry = Converted;
     }
     EntryOutcome outcome = EvaluateEntry(entry);
-    if (outcome.clearInput || outcome.outputText == LengthMessage) {
+    std::string_view text = outcome.outputText;
+    bool isLengthMessage = text == LengthMessage;
+    if (outcome.clearInput || isLengthMessage) {
         SawMessage = true;
+        if (!Raw) {
+            text = isLengthMessage ? LocaleLengthMessage : LocaleNumberMessage;
+        }
+    } else if (!Raw && !plain) {
+        Windows1252ToLocale(text, Shown);
+        text = Shown;
     }
-    if (Raw) {
-        Print(outcome.outputText);
-    } else {
-        Windows1252ToLocale(outcome.outputText, Shown);
-        Print(Shown);
+    if (text.data() != outcome.outputText.bytes) {
+        PrintLine(text);
+        return;
     }
+    // The record's whole capacity is copied: a fixed size needs no library call.
+    char* place = OutputRoom(OutcomeText::Capacity + 1);
+    std::memcpy(place, outcome.outputText.bytes, OutcomeText::Capacity);
+    place[text.size()] = '\n';
+    OutputAdded(text.size() + 1);
 }
 
-// A line as read: the entry is what comes before its first NUL, and a CR before the LF is
-// part of the line end. NUL is rare, so the caller says whether the line may hold one.
-void EvaluateLine(std::string_view line, bool complete, bool mayHoldNul) {
-    if (complete && !line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    if (mayHoldNul) {
+// An entry is what comes before the line's first NUL.
+void EvaluateLine(std::string_view line, bool plain) {
+    if (!plain) {
         line = line.substr(0, line.find('\0'));
     }
-    Evaluate(line);
+    Evaluate(line, plain);
 }
 
-void EvaluateStandardInput() {
-    static char buffer[BufferBytes];
-    char kept[KeptLineBytes];
-    std::size_t keptSize = 0;
-    bool inLine = false;  // bytes of a line not yet ended by LF
-    bool cut = false;     // the line is longer than what is kept
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail("read error");
-        }
-        if (got == 0) {
-            break;
-        }
-        const char* next = buffer;
-        const char* end = buffer + got;
-        bool chunkHoldsNul = std::memchr(buffer, '\0', got) != nullptr;
-        while (next < end) {
-            const char* lf = static_cast<const char*>(std::memchr(next, '\n', end - next));
-            const char* stop = lf ? lf : end;
-            std::size_t length = static_cast<std::size_t>(stop - next);
-            if (!inLine && lf) {
-                // The whole line is in the buffer: no copy.
-                EvaluateLine(std::string_view(next, length), true, chunkHoldsNul);
-            } else {
-                std::size_t room = KeptLineBytes - keptSize;
-                std::size_t taken = length < room ? length : room;
-                std::memcpy(kept + keptSize, next, taken);
-                keptSize += taken;
-                cut = cut || taken < length;
-                inLine = true;
-                if (lf) {
-                    EvaluateLine(std::string_view(kept, keptSize), !cut, true);
-                    keptSize = 0;
-                    inLine = false;
-                    cut = false;
-                }
-            }
-            next = lf ? lf + 1 : end;
-        }
+void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
+    if (endsLine && KeptSize == 0 && !KeptCut) {
+        // The whole line lies in one read: no copy.
+        EvaluateLine(piece, plain);
+        return;
     }
-    if (inLine) {
-        EvaluateLine(std::string_view(kept, keptSize), !cut, true);
+    std::size_t taken = std::min(piece.size(), KeptLineBytes - KeptSize);
+    if (taken > 0) {
+        std::memcpy(Kept + KeptSize, piece.data(), taken);
     }
+    KeptSize += taken;
+    KeptCut = KeptCut || taken < piece.size();
+    KeptPlain = KeptPlain && plain;
+    if (endsLine) {
+        EvaluateLine(std::string_view(Kept, KeptSize), KeptPlain);
+        KeptSize = 0;
+        KeptCut = false;
+        KeptPlain = true;
+    }
+}
+
+// --help and --version: a failed write is reported like any other.
+int PrintAndExit(const char* text) {
+    if (std::fputs(text, stdout) == EOF || std::fflush(stdout) != 0) {
+        Fail("write error");
+    }
+    return 0;
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
     std::fprintf(stderr, "tarvido-cli: %s (try --help)\n", message.c_str());
     std::exit(ExitUsage);
+}
+
+// The value of "--name=VALUE", a whole number in 64 bits: digits only, no sign.
+std::uint64_t NumberOption(std::string_view argument, std::string_view name) {
+    std::string_view value = argument.substr(name.size());
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || value[0] < '0' || value[0] > '9' || error != std::errc() ||
+        end != value.data() + value.size()) {
+        UsageError(std::string(name) + " takes a whole number from 0 to 18446744073709551615");
+    }
+    return number;
 }
 
 }  // namespace
@@ -172,6 +159,11 @@ int main(int argc, char** argv) {
 
     std::vector<std::string_view> entries;
     bool optionsEnded = false;
+    bool check = false;
+    bool strict = false;
+    std::optional<std::uint64_t> generateCount;
+    std::optional<IdKind> kind;
+    std::optional<std::uint64_t> seed;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (optionsEnded || argument.substr(0, 2) != "--") {
@@ -180,15 +172,40 @@ int main(int argc, char** argv) {
             optionsEnded = true;
         } else if (argument == "--raw") {
             Raw = true;
+        } else if (argument == "--check") {
+            check = true;
+        } else if (argument == "--strict") {
+            strict = true;
+        } else if (argument.starts_with("--generate=")) {
+            generateCount = NumberOption(argument, "--generate=");
+        } else if (argument.starts_with("--seed=")) {
+            seed = NumberOption(argument, "--seed=");
+        } else if (argument.starts_with("--kind=")) {
+            kind = KindFromName(argument.substr(7));
+            if (!kind) {
+                UsageError("--kind= takes dni, nie, klm or entity");
+            }
         } else if (argument == "--help") {
-            std::fputs(Usage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : ExitFailure;
+            return PrintAndExit(Usage);
         } else if (argument == "--version") {
-            std::puts("Tarvido 3.0");
-            return std::fflush(stdout) == 0 ? 0 : ExitFailure;
+            return PrintAndExit("Tarvido 3.0\n");
         } else {
             UsageError("unknown option '" + std::string(argument) + "'");
         }
+    }
+    if (strict && !check) {
+        UsageError("--strict goes with --check");
+    }
+    if ((kind || seed) && !generateCount) {
+        UsageError("--kind and --seed go with --generate=N");
+    }
+    if (generateCount) {
+        if (check || Raw || !entries.empty()) {
+            UsageError("--generate=N takes no entries, nor --check or --raw");
+        }
+        GenerateIdentifiers(*generateCount, kind.value_or(IdKind::Dni), seed ? *seed : FreshSeed());
+        Flush();
+        return 0;
     }
 
     if (!Raw) {
@@ -197,12 +214,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tarvido-cli: %s\n", error.c_str());
             return ExitFailure;
         }
+        Windows1252ToLocale(LengthMessage, LocaleLengthMessage);
+        Windows1252ToLocale(NumberMessage, LocaleNumberMessage);
+    }
+    if (check) {
+        bool allValid = CheckIdentifiers(entries, strict, Raw);
+        Flush();
+        return allValid ? ExitAllLetters : ExitSomeMessage;
     }
     if (entries.empty()) {
-        EvaluateStandardInput();
+        ReadLines(HandlePiece);
     } else {
         for (std::string_view entry : entries) {
-            Evaluate(entry);
+            Evaluate(entry, false);
         }
     }
     Flush();

@@ -1,10 +1,12 @@
 // Runs the real tarvido-cli with arguments and standard input, and checks its bytes and status.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,10 +82,10 @@ void ExpectRun(const CliCase& c) {
     std::size_t differs =
         std::mismatch(run.out.begin(), run.out.end(), c.out.begin(), c.out.end()).first -
         run.out.begin();
-    EXPECT_TRUE(run.out == c.out)
-        << c.what << ": output differs at byte " << differs << " of " << run.out.size()
-        << " (expected " << c.out.size() << "): got \"" << run.out.substr(differs, 40)
-        << "\", expected \"" << c.out.substr(differs, 40) << "\"";
+    EXPECT_TRUE(run.out == c.out) << c.what << ": output differs at byte " << differs << " of "
+                                  << run.out.size() << " (expected " << c.out.size() << "): got \""
+                                  << run.out.substr(differs, 40) << "\", expected \""
+                                  << c.out.substr(differs, 40) << "\"";
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
 }
 
@@ -107,6 +109,12 @@ const CliCase Cases[] = {
     {"empty lines", "C.UTF-8", {}, "\n\r\n", Length + "\n" + Length + "\n", 1},
     {"empty input", "C.UTF-8", {}, "", "", 0},
     {"lone CR is kept", "C.UTF-8", {}, "1234567\r\r\n", Number + "\n", 1},
+    {"CR at the very end is dropped",
+     "C.UTF-8",
+     {},
+     "12345678\n1234567\r",
+     "12345678 Z\n1234567 L\n",
+     0},
     {"NUL ends the entry", "C.UTF-8", {}, std::string("1234567\0xyz\n", 12), "1234567 L\n", 0},
     {"long line",
      "C.UTF-8",
@@ -134,6 +142,63 @@ const CliCase Cases[] = {
     {"missing from 1252", "C.UTF-8", {}, "1234567\xE4\xB8\xAD\n", Number + "\n", 1},
     {"each invalid byte", "C.UTF-8", {}, "12345\xE4\xB8\n", Number + "\n", 1},
     {"C locale is UTF-8", "C", {"12345"}, "", Length + "\n", 1},
+    // Byte sequences that UTF-8 does not allow are a "?" for each byte: seven characters here.
+    {"above U+10FFFF",
+     "C.UTF-8",
+     {},
+     "\xF4\x90\x80\x80"
+     "123\n",
+     Number + "\n",
+     1},
+    {"lead byte F5",
+     "C.UTF-8",
+     {},
+     "\xF5\x80\x80\x80"
+     "123\n",
+     Number + "\n",
+     1},
+    {"lead byte FF",
+     "C.UTF-8",
+     {},
+     "\xFF\x80\x80\x80"
+     "123\n",
+     Number + "\n",
+     1},
+    {"old five-byte form",
+     "C.UTF-8",
+     {},
+     "\xF8\x88\x80\x80\x80"
+     "12\n",
+     Number + "\n",
+     1},
+    {"old six-byte form",
+     "C.UTF-8",
+     {},
+     "\xFC\x84\x80\x80\x80\x80"
+     "1\n",
+     Number + "\n",
+     1},
+    {"surrogate",
+     "C.UTF-8",
+     {},
+     "\xED\xA0\x80"
+     "1234\n",
+     Number + "\n",
+     1},
+    {"overlong",
+     "C.UTF-8",
+     {},
+     "\xC0\xAF"
+     "12345\n",
+     Number + "\n",
+     1},
+    {"largest character",
+     "C.UTF-8",
+     {},
+     "\xF4\x8F\xBF\xBF"
+     "123456\n",
+     Number + "\n",
+     1},
     {"raw output",
      "C.UTF-8",
      {"--raw"},
@@ -170,17 +235,21 @@ const CliCase CheckCases[] = {
      "C.UTF-8",
      {"--check", "x-2482300-w", "K1234567L", "b12345674", "1.234.567-l"},
      "",
-     Verdict("nie", "X2482300W") + Verdict("klm", "K1234567L") +
-         Verdict("entity", "B12345674") + Verdict("dni", "01234567L"),
+     Verdict("nie", "X2482300W") + Verdict("klm", "K1234567L") + Verdict("entity", "B12345674") +
+         Verdict("dni", "01234567L"),
      0},
     {"check invalid",
      "C.UTF-8",
      {"--check", "12345678A", "+1234567L", "0xBC614EZ"},
      "",
-     Invalid("wrong-check-character") + Invalid("bad-first-character") +
-         Invalid("bad-characters"),
+     Invalid("wrong-check-character") + Invalid("bad-first-character") + Invalid("bad-characters"),
      1},
-    {"check after --", "C.UTF-8", {"--check", "--", "--12345678Z"}, "", Verdict("dni", "12345678Z"), 0},
+    {"check after --",
+     "C.UTF-8",
+     {"--check", "--", "--12345678Z"},
+     "",
+     Verdict("dni", "12345678Z"),
+     0},
     {"check strict",
      "C.UTF-8",
      {"--check", "--strict", "B1234567D", "B12345674"},
@@ -201,13 +270,20 @@ const CliCase CheckCases[] = {
      "12345678Z\r\nX2482300W",
      Verdict("dni", "12345678Z") + Verdict("nie", "X2482300W"),
      0},
-    {"check empty lines", "C.UTF-8", {"--check"}, "\n - \r\n", Invalid("empty") + Invalid("empty"), 1},
-    {"check NUL ends the identifier",
+    {"check empty lines",
      "C.UTF-8",
      {"--check"},
-     std::string("12345678Z\0 junk\n", 16),
-     Verdict("dni", "12345678Z"),
-     0},
+     "\n - \r\n",
+     Invalid("empty") + Invalid("empty"),
+     1},
+    {"check NUL is a character",
+     "C.UTF-8",
+     {"--check"},
+     std::string("12345678\0\n1234\0"
+                 "5678Z\n",
+                 17),
+     Invalid("wrong-check-character") + Invalid("bad-characters"),
+     1},
     {"check long separators",
      "C.UTF-8",
      {"--check"},
@@ -243,7 +319,9 @@ const CliCase CheckCases[] = {
     {"check raw bytes",
      "C.UTF-8",
      {"--check", "--raw"},
-     "12345678\xA0Z\n1234\x96" "5678\x97Z\n12" + NoBreakSpace + "345678Z\n",
+     "12345678\xA0Z\n1234\x96"
+     "5678\x97Z\n12" +
+         NoBreakSpace + "345678Z\n",
      Verdict("dni", "12345678Z") + Verdict("dni", "12345678Z") + Invalid("bad-characters"),
      1},
 };
@@ -364,6 +442,62 @@ TEST(TarvidoCli, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.out.rfind("usage: tarvido-cli", 0), 0u) << run.out;
     for (const char* mode : {"--check", "--strict", "--generate=N", "--kind=", "--seed="}) {
         EXPECT_NE(run.out.find(mode), std::string::npos) << mode;
+    }
+}
+
+// Answers come as the lines go in, not only at the end of the input: one line is written, and
+// its answer is read back while the input is still open.
+TEST(TarvidoCli, AnswersEachLineBeforeTheInputEnds) {
+    int toCli[2], fromCli[2];
+    ASSERT_EQ(pipe(toCli), 0);
+    ASSERT_EQ(pipe(fromCli), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(toCli[0], STDIN_FILENO);
+        dup2(fromCli[1], STDOUT_FILENO);
+        for (int fd : {toCli[0], toCli[1], fromCli[0], fromCli[1]}) {
+            close(fd);
+        }
+        execl(TARVIDO_CLI, TARVIDO_CLI, "--raw", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toCli[0]);
+    close(fromCli[1]);
+    std::string answers;
+    for (const char* line : {"12345678\n", "12345\n"}) {
+        ASSERT_EQ(write(toCli[1], line, std::strlen(line)),
+                  static_cast<ssize_t>(std::strlen(line)));
+        // Waits for the answer, but not for ever: a program that holds it back would hang here.
+        std::size_t wanted = answers.size() + 1;
+        while (answers.find('\n', wanted - 1) == std::string::npos) {
+            pollfd ready = {fromCli[0], POLLIN, 0};
+            ASSERT_EQ(poll(&ready, 1, 30000), 1) << "no answer to " << line << "got: " << answers;
+            char bytes[256];
+            ssize_t got = read(fromCli[0], bytes, sizeof bytes);
+            ASSERT_GT(got, 0);
+            answers.append(bytes, static_cast<std::size_t>(got));
+        }
+    }
+    close(toCli[1]);
+    close(fromCli[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(answers, "12345678 Z\n" + RawLength + "\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// --help and --version say why they could not write, like the entries do.
+TEST(TarvidoCli, HelpAndVersionReportWriteErrors) {
+    for (const char* option : {"--help", "--version"}) {
+        CliRun full = RunCli("C.UTF-8", {option}, "", "/dev/full");
+        EXPECT_EQ(full.status, 3) << option;
+        EXPECT_NE(full.err.find("write error"), std::string::npos) << option << ": " << full.err;
+        std::string err = ::testing::TempDir() + "cli_closed_" + std::to_string(getpid());
+        int status =
+            std::system((std::string(TARVIDO_CLI) + " " + option + " >&- 2>" + err).c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 3) << option;
+        EXPECT_NE(ReadFile(err).find("write error"), std::string::npos) << option;
     }
 }
 

@@ -83,7 +83,8 @@ const EntryCase Entries[] = {
 TEST(EvaluateEntry, FollowsTheTableOfEntries) {
     for (const EntryCase& c : Entries) {
         EntryOutcome outcome = EvaluateEntry(c.entry);
-        EXPECT_EQ(outcome.outputText, c.outputText) << "entry \"" << c.entry << "\"";
+        EXPECT_EQ(std::string_view(outcome.outputText), c.outputText)
+            << "entry \"" << c.entry << "\"";
         EXPECT_EQ(outcome.clearInput, c.clearInput) << "entry \"" << c.entry << "\"";
     }
 }

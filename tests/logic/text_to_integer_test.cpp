@@ -104,13 +104,19 @@ const ConversionCase Cases[] = {
      Fails},
 };
 
+// The reader's result as an optional, so that a failure compares and prints plainly.
+std::optional<std::int32_t> Read(std::string_view text) {
+    NumberReading number = TryTextToInteger(text);
+    return number.valid ? std::optional<std::int32_t>(number.value) : std::nullopt;
+}
+
 std::string Shown(std::optional<std::int32_t> value) {
     return value ? std::to_string(*value) : "failure";
 }
 
 TEST(TextToInteger, FollowsTheTableOfCases) {
     for (const ConversionCase& c : Cases) {
-        std::optional<std::int32_t> actual = TryTextToInteger(c.text);
+        std::optional<std::int32_t> actual = Read(c.text);
         EXPECT_EQ(actual, c.expected) << "text \"" << c.text << "\": expected " << Shown(c.expected)
                                       << ", got " << Shown(actual);
     }
@@ -137,8 +143,8 @@ TEST(TextToInteger, ReadsBackFormattedValues) {
         std::int32_t value = static_cast<std::int32_t>(v);
         char hex[16];
         std::snprintf(hex, sizeof hex, "$%X", static_cast<unsigned>(value));
-        EXPECT_EQ(TryTextToInteger(std::to_string(value)), value);
-        EXPECT_EQ(TryTextToInteger(hex), value) << hex;
+        EXPECT_EQ(Read(std::to_string(value)), value);
+        EXPECT_EQ(Read(hex), value) << hex;
     }
 }
 

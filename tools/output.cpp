@@ -1,0 +1,64 @@
+#include "output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+char Output[1 << 16];  // bytes waiting to be written
+std::size_t OutputSize = 0;
+
+void WriteAll(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDOUT_FILENO, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("write error");
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "tarvido-cli: %s: %s\n", what, std::strerror(errno));
+    std::exit(ExitFailure);
+}
+
+void PrintLine(std::string_view text) {
+    if (OutputSize + text.size() + 1 > sizeof Output) {
+        Flush();
+        if (text.size() + 1 > sizeof Output) {
+            WriteAll(text.data(), text.size());
+            WriteAll("\n", 1);
+            return;
+        }
+    }
+    std::memcpy(Output + OutputSize, text.data(), text.size());
+    OutputSize += text.size();
+    Output[OutputSize++] = '\n';
+}
+
+char* OutputRoom(std::size_t size) {
+    if (OutputSize + size > sizeof Output) {
+        Flush();
+    }
+    return Output + OutputSize;
+}
+
+void OutputAdded(std::size_t size) {
+    OutputSize += size;
+}
+
+void Flush() {
+    WriteAll(Output, OutputSize);
+    OutputSize = 0;
+}

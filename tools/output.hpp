@@ -1,0 +1,21 @@
+// Standard output through one fixed buffer, and the way the command line fails.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+inline constexpr int ExitFailure = 3;  // read, write or conversion error
+
+// Reports what failed with the system's reason, and exits with ExitFailure.
+[[noreturn]] void Fail(const char* what);
+
+// Queues one line: the text, then LF.
+void PrintLine(std::string_view text);
+
+// A place for `size` more bytes at the end of the queue, which is written out first when full.
+// The bytes count once OutputAdded says how many were put there.
+char* OutputRoom(std::size_t size);
+void OutputAdded(std::size_t size);
+
+// Writes out everything queued.
+void Flush();
