@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Batch benchmark: tarvido-cli over 1,000,000 random 8-digit lines, beside `cat` of the same file
-# as the floor of reading and writing. Every command runs RUNS times, interleaved so that a
-# change in the machine's load touches all of them alike; the medians are printed.
+# as the floor of reading and writing, and the identifier modes beside the default mode:
+# --check over as many identifiers and --generate of as many. Every command runs RUNS times,
+# interleaved so that a change in the machine's load touches all of them alike; the medians are
+# printed.
 #   batch_bench.sh PATH/TO/tarvido-cli [ENTRIES] [RUNS]
 set -euo pipefail
 cli=$1
@@ -11,6 +13,7 @@ work=$(dirname "$cli")/../batch
 mkdir -p "$work"
 digits="$work/digits-$count.txt"
 mixed="$work/mixed-$count.txt"
+ids="$work/identifiers-$count.txt"
 
 [ -f "$digits" ] || awk -v n="$count" 'BEGIN {
     srand(1)
@@ -30,6 +33,19 @@ mixed="$work/mixed-$count.txt"
     }
 }' >"$mixed"
 
+# Identifiers: a quarter of each kind, one in ten written with a hyphen, one in ten in lower
+# case, one in ten with full stops, and one in fifty wrong.
+[ -f "$ids" ] || for kind in dni nie klm entity; do
+    "$cli" --generate=$((count / 4)) --kind=$kind --seed=1
+done | awk '{
+    k = NR % 10
+    if (k == 1)      $0 = substr($0, 1, 8) "-" substr($0, 9)
+    else if (k == 2) $0 = tolower($0)
+    else if (k == 3) $0 = substr($0, 1, 2) "." substr($0, 3, 3) "." substr($0, 6)
+    if (NR % 50 == 0) $0 = substr($0, 1, 8) "_"
+    print
+}' >"$ids"
+
 names=(
     "cat > /dev/null"
     "cat > file"
@@ -37,6 +53,8 @@ names=(
     "tarvido-cli --raw > file"
     "tarvido-cli, UTF-8 locale"
     "tarvido-cli --raw, mixed entries"
+    "tarvido-cli --check, UTF-8 locale"
+    "tarvido-cli --generate, UTF-8 locale"
 )
 # Run straight from this shell, so that no extra shell start-up is timed.
 run() {
@@ -47,6 +65,8 @@ run() {
     3) "$cli" --raw <"$digits" >"$work/out.txt" ;;
     4) LC_ALL=C.UTF-8 "$cli" <"$digits" >/dev/null ;;
     5) "$cli" --raw <"$mixed" >/dev/null || [ $? -eq 1 ] ;;
+    6) LC_ALL=C.UTF-8 "$cli" --check <"$ids" >/dev/null || [ $? -eq 1 ] ;;
+    7) LC_ALL=C.UTF-8 "$cli" --generate="$count" --seed=1 >/dev/null ;;
     esac
 }
 
@@ -75,3 +95,5 @@ ratio() {
 echo "--raw / cat to /dev/null:      $(ratio "${medians[2]}" "${medians[0]}")x (goal: at most 4x)"
 echo "--raw / cat, both to a file:   $(ratio "${medians[3]}" "${medians[1]}")x"
 echo "UTF-8 locale / --raw:          $(ratio "${medians[4]}" "${medians[2]}")x (goal: at most 1.2x)"
+echo "--check / default mode:        $(ratio "${medians[6]}" "${medians[4]}")x (goal: at most 2x)"
+echo "--generate / default mode:     $(ratio "${medians[7]}" "${medians[4]}")x (goal: at most 2x)"

@@ -173,52 +173,51 @@ std::optional<IdKind> KindOfFirst(char first) {
     }
 }
 
-// Nine characters whose middle seven are digits.
-IdVerdict CheckNine(const char* id, bool strict) {
-    std::optional<IdKind> kind = KindOfFirst(id[0]);
-    if (!kind) {
-        return Invalid(IdReason::BadFirstCharacter);
-    }
+// Why nine characters of the kind, the middle seven digits, are invalid; None if they are not.
+IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
     char check = id[8];
     std::uint32_t digits = DigitsValue(id + 1, 7);
-    bool checkMatches = false;
-    switch (*kind) {
-        case IdKind::Dni:
-            checkMatches =
-                check ==
-                LetterTable[(static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits) % 23];
-            break;
+    switch (kind) {
+        case IdKind::Dni: {
+            std::uint32_t number = static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits;
+            return check == LetterTable[number % 23] ? IdReason::None
+                                                     : IdReason::WrongCheckCharacter;
+        }
         case IdKind::Nie: {
             // X, Y and Z stand for a leading 0, 1 and 2.
             std::uint32_t number = static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + digits;
-            checkMatches = check == LetterTable[number % 23];
-            break;
+            return check == LetterTable[number % 23] ? IdReason::None
+                                                     : IdReason::WrongCheckCharacter;
         }
         case IdKind::Klm:
-            checkMatches = check == LetterTable[digits % 23];
-            break;
+            return check == LetterTable[digits % 23] ? IdReason::None
+                                                     : IdReason::WrongCheckCharacter;
         case IdKind::Entity: {
             int control = EntityControlDigit(id + 1);
             bool asDigit = check == '0' + control;
             bool asLetter = check == EntityControlLetters[control];
-            checkMatches = asDigit || asLetter;
-            ControlType type = EntityControlType(id[0]);
-            if (checkMatches && strict &&
-                ((asDigit && type == ControlType::Letter) ||
-                 (asLetter && type == ControlType::Digit))) {
-                return Invalid(IdReason::WrongControlType);
+            if (!asDigit && !asLetter) {
+                return IdReason::WrongCheckCharacter;
             }
-            break;
+            ControlType type = EntityControlType(id[0]);
+            if (strict && ((asDigit && type == ControlType::Letter) ||
+                           (asLetter && type == ControlType::Digit))) {
+                return IdReason::WrongControlType;
+            }
+            return IdReason::None;
         }
     }
-    if (!checkMatches) {
-        return Invalid(IdReason::WrongCheckCharacter);
-    }
-    // Filled in place: no zeroing first, which would only be overwritten.
+    return IdReason::None;
+}
+
+// Nine characters whose middle seven are digits. One record, filled in place and returned on
+// one path, so that it is built where the caller wants it and never copied.
+IdVerdict CheckNine(const char* id, bool strict) {
     IdVerdict verdict;
     std::memcpy(verdict.normalised, id, IdLength);
-    verdict.reason = IdReason::None;
-    verdict.kind = *kind;
+    std::optional<IdKind> kind = KindOfFirst(id[0]);
+    verdict.kind = kind.value_or(IdKind::Dni);
+    verdict.reason = kind ? ReasonForNine(id, *kind, strict) : IdReason::BadFirstCharacter;
     return verdict;
 }
 

@@ -12,10 +12,10 @@
 #include <random>
 #include <string_view>
 
-enum class IdKind : std::uint8_t { Dni, Nie, Klm, Entity };
+enum class IdKind { Dni, Nie, Klm, Entity };
 
 // Why an identifier is invalid, in the order the checks run. None: it is valid.
-enum class IdReason : std::uint8_t {
+enum class IdReason {
     None,
     Empty,
     BadCharacters,
@@ -43,7 +43,6 @@ struct IdNormalisation {
     char last;                   // its last character
 };
 
-// Small enough to come back in registers.
 struct IdVerdict {
     char normalised[IdLength];  // when valid
     IdReason reason;
