@@ -29,21 +29,26 @@ constexpr char Usage[] =
     "\n"
     "  --raw         entries and output are Windows-1252 bytes, passed unchanged\n"
     "                (by default they are in the locale's character set)\n"
-    "  --check       check each ID, a complete DNI, NIE, K/L/M or company NIF, instead; read\n"
-    "                like entries. Blanks, \"-\", \".\", no-break spaces, dashes and a leading\n"
-    "                \"ES\" are dropped. Prints \"valid<TAB>KIND<TAB>NORMALISED<TAB>-\" or\n"
-    "                \"invalid<TAB>-<TAB>-<TAB>REASON\", KIND one of dni, nie, klm, entity\n"
-    "  --strict      with --check, a company's control character must be of the type its\n"
-    "                class asks for (a letter for N P Q R S W, a digit for A B E H)\n"
-    "  --generate=N  print N random valid IDs, one a line, uniform over the kind\n"
-    "  --kind=KIND   the kind to generate: dni (the default), nie, klm or entity\n"
-    "  --seed=S      the same S (0 to 2^64-1) gives the same IDs on every machine;\n"
-    "                without it every run differs\n"
+    "  --check       instead, check each ID: a whole DNI, NIE, K, L or M NIF, or company NIF,\n"
+    "                read like entries. Blanks, \"-\", \".\", no-break spaces, en and em dashes\n"
+    "                and a leading \"ES\" are dropped, a-z read as A-Z, and 7 digits and one\n"
+    "                more character get a leading 0. Prints one line each, TAB-separated:\n"
+    "                \"valid KIND NORMALISED -\" with KIND dni, nie, klm or entity, or\n"
+    "                \"invalid - - REASON\" with REASON empty, bad-characters, wrong-length,\n"
+    "                bad-first-character, wrong-check-character or wrong-control-type\n"
+    "  --strict      with --check, a company's control must be a letter for the classes\n"
+    "                N P Q R S W and a digit for A B E H\n"
+    "  --generate=N  instead, print N random valid IDs, one a line, every number of the\n"
+    "                kind equally likely\n"
+    "  --kind=KIND   what --generate prints: dni (the default), nie, klm or entity\n"
+    "  --seed=S      a whole number; the same S gives the same IDs on every machine,\n"
+    "                and without it every run differs\n"
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
-    "Exit status: 0 every entry got a letter (every ID valid), 1 some entry got a message\n"
-    "(some ID invalid), 2 usage error, 3 read, write or conversion error.\n";
+    "Exit status: 0 every entry got a letter (with --check: every ID is valid), 1 some\n"
+    "entry got a message (some ID is invalid), 2 usage error, 3 read, write or conversion\n"
+    "error.\n";
 
 constexpr int ExitAllLetters = 0;
 constexpr int ExitSomeMessage = 1;
@@ -185,6 +190,8 @@ int main(int argc, char** argv) {
             if (!kind) {
                 UsageError("--kind= takes dni, nie, klm or entity");
             }
+        } else if (argument == "--generate" || argument == "--seed" || argument == "--kind") {
+            UsageError(std::string(argument) + " takes its value after \"=\"");
         } else if (argument == "--help") {
             return PrintAndExit(Usage);
         } else if (argument == "--version") {

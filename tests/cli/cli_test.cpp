@@ -342,6 +342,7 @@ TEST(TarvidoCli, ModeUsageErrors) {
         {"--generate=5", "12345678Z"},
         {"--generate=5", "--raw"},
         {"--generate"},
+        {"--kind", "dni", "--generate=5"},
         {"--generate="},
         {"--generate=abc"},
         {"--generate=-1"},
