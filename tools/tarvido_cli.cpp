@@ -71,34 +71,54 @@ std::size_t KeptSize = 0;
 bool KeptCut = false;
 bool KeptPlain = true;
 
+bool IsMessage(const EntryOutcome& outcome) {
+    return outcome.clearInput || std::string_view(outcome.outputText) == LengthMessage;
+}
+
+// The message in the locale's character set.
+std::string_view LocaleMessage(const EntryOutcome& outcome) {
+    return outcome.clearInput ? LocaleNumberMessage : LocaleLengthMessage;
+}
+
+// Queues an outcome's own text. The record's whole capacity is copied: a fixed size needs no
+// library call.
+void PrintOutcome(const EntryOutcome& outcome) {
+    std::size_t size = outcome.outputText.size();
+    char* place = OutputRoom(OutcomeText::Capacity + 1);
+    std::memcpy(place, outcome.outputText.bytes, OutcomeText::Capacity);
+    place[size] = '\n';
+    OutputAdded(size + 1);
+}
+
+// An entry in the locale's character set that is not plain ASCII: converted both ways.
+void EvaluateConverted(std::string_view entry) {
+    LocaleToWindows1252(entry, Converted);
+    EntryOutcome outcome = EvaluateEntry(Converted);
+    if (IsMessage(outcome)) {
+        SawMessage = true;
+        PrintLine(LocaleMessage(outcome));
+        return;
+    }
+    Windows1252ToLocale(outcome.outputText, Shown);
+    PrintLine(Shown);
+}
+
 // Prints the outcome of one entry. A plain entry is the same in the locale and in
 // Windows-1252, and so is every echo of a plain entry: only the messages differ.
 void Evaluate(std::string_view entry, bool plain) {
     if (!Raw && !plain) {
-        LocaleToWindows1252(entry, Converted);
-        entry = Converted;
-    }
-    EntryOutcome outcome = EvaluateEntry(entry);
-    std::string_view text = outcome.outputText;
-    bool isLengthMessage = text == LengthMessage;
-    if (outcome.clearInput || isLengthMessage) {
-        SawMessage = true;
-        if (!Raw) {
-            text = isLengthMessage ? LocaleLengthMessage : LocaleNumberMessage;
-        }
-    } else if (!Raw && !plain) {
-        Windows1252ToLocale(text, Shown);
-        text = Shown;
-    }
-    if (text.data() != outcome.outputText.bytes) {
-        PrintLine(text);
+        EvaluateConverted(entry);
         return;
     }
-    // The record's whole capacity is copied: a fixed size needs no library call.
-    char* place = OutputRoom(OutcomeText::Capacity + 1);
-    std::memcpy(place, outcome.outputText.bytes, OutcomeText::Capacity);
-    place[text.size()] = '\n';
-    OutputAdded(text.size() + 1);
+    EntryOutcome outcome = EvaluateEntry(entry);
+    if (IsMessage(outcome)) {
+        SawMessage = true;
+        if (!Raw) {
+            PrintLine(LocaleMessage(outcome));
+            return;
+        }
+    }
+    PrintOutcome(outcome);
 }
 
 // An entry is what comes before the line's first NUL.
