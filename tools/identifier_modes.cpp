@@ -30,19 +30,20 @@ bool LineStarted = false;  // some of the current line has come in an earlier pi
 // once and padded, so that printing a verdict takes copies of fixed size only.
 constexpr std::size_t HeadBytes = 16;
 constexpr std::size_t InvalidLineBytes = 40;
-char ValidHeads[4][HeadBytes];
-std::size_t ValidHeadSizes[4];
-char InvalidLines[7][InvalidLineBytes];
-std::size_t InvalidLineSizes[7];
+constexpr int KindCount = static_cast<int>(IdKind::Entity) + 1;
+constexpr int ReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
+char ValidHeads[KindCount][HeadBytes];
+std::size_t ValidHeadSizes[KindCount];
+char InvalidLines[ReasonCount][InvalidLineBytes];
+std::size_t InvalidLineSizes[ReasonCount];
 
 void ComposeVerdictLines() {
-    for (IdKind kind : {IdKind::Dni, IdKind::Nie, IdKind::Klm, IdKind::Entity}) {
-        std::string_view name = KindName(kind);
-        auto k = static_cast<std::size_t>(kind);
+    for (int k = 0; k < KindCount; ++k) {
+        std::string_view name = KindName(static_cast<IdKind>(k));
         ValidHeadSizes[k] = static_cast<std::size_t>(std::snprintf(
             ValidHeads[k], HeadBytes, "valid\t%.*s\t", static_cast<int>(name.size()), name.data()));
     }
-    for (int r = 0; r <= static_cast<int>(IdReason::WrongControlType); ++r) {
+    for (int r = 0; r < ReasonCount; ++r) {
         std::string_view name = ReasonName(static_cast<IdReason>(r));
         InvalidLineSizes[r] = static_cast<std::size_t>(
             std::snprintf(InvalidLines[r], InvalidLineBytes, "invalid\t-\t-\t%.*s\n",
@@ -67,26 +68,23 @@ void PrintVerdict(const IdVerdict& verdict) {
     OutputAdded(size + IdLength + 3);
 }
 
-// Feeds bytes in the input's character set, which are plain when they hold only ASCII.
-void FeedInput(std::string_view bytes, bool plain) {
-    if (!Raw && !plain) {
-        LocaleToWindows1252(bytes, Converted);
-        bytes = Converted;
+// Input bytes in Windows-1252. Plain bytes, only ASCII, are the same in every character set.
+std::string_view InWindows1252(std::string_view bytes, bool plain) {
+    if (Raw || plain) {
+        return bytes;
     }
-    FeedIdentifier(Line, bytes);
+    LocaleToWindows1252(bytes, Converted);
+    return Converted;
 }
 
 void CheckWhole(std::string_view text, bool plain) {
-    if (!Raw && !plain) {
-        LocaleToWindows1252(text, Converted);
-        text = Converted;
-    }
-    PrintVerdict(CheckIdentifier(text, Strict));
+    PrintVerdict(CheckIdentifier(InWindows1252(text, plain), Strict));
 }
 
 // How many bytes at the end of a full block may begin a character that the next block ends.
 // Held back, they are converted with the bytes that follow. In UTF-8 a character begins at any
-// byte that is not 0x80-0xBF, and a character is at most four bytes long.
+// byte that is not 0x80-0xBF, and a character is at most four bytes long. In other multibyte
+// character sets a character may still be cut where a block ends, in lines of over 4 KiB only.
 std::size_t HeldBackBytes() {
     if (Raw || BlockPlain) {
         return 0;
@@ -104,7 +102,7 @@ std::size_t HeldBackBytes() {
 }
 
 void FeedBlock(std::size_t keep) {
-    FeedInput(std::string_view(Block, BlockSize - keep), BlockPlain);
+    FeedIdentifier(Line, InWindows1252(std::string_view(Block, BlockSize - keep), BlockPlain));
     std::memmove(Block, Block + BlockSize - keep, keep);
     BlockSize = keep;
 }

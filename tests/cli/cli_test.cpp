@@ -257,6 +257,9 @@ const CliCase CheckCases[] = {
      Invalid("wrong-control-type") + Verdict("entity", "B12345674"),
      1},
     {"check lenient", "C.UTF-8", {"--check", "B1234567D"}, "", Verdict("entity", "B1234567D"), 0},
+    // The default mode keeps the window's rule: X1234567 is hexadecimal 19088743, letter P.
+    {"default mode unchanged", "C.UTF-8", {"X1234567"}, "", "X1234567 P\n", 0},
+    {"check reads an NIE", "C.UTF-8", {"--check", "X1234567L"}, "", Verdict("nie", "X1234567L"), 0},
     // Standard input: LF, CRLF, no final LF, empty lines, NUL, lines of any length.
     {"check LF",
      "C.UTF-8",
