@@ -54,7 +54,7 @@ names=(
     "tarvido-cli, UTF-8 locale"
     "tarvido-cli --raw, mixed entries"
     "tarvido-cli --check, UTF-8 locale"
-    "tarvido-cli --generate, UTF-8 locale"
+    "tarvido-cli --generate"
 )
 # Run straight from this shell, so that no extra shell start-up is timed.
 run() {
