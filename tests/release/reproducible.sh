@@ -7,7 +7,8 @@ source "$(dirname "$0")/common.sh"
 source_dir=$1
 work=$2
 dist=$3
-epoch=$(git -C "$source_dir" log -1 --format=%ct) || exit 1
+# The date that make dist used.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)} || exit 1
 
 # The files of the checkout as they are now, committed or not, without the build trees.
 copy_sources() {
