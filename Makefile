@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 DEPS := scripts/install-deps.sh
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all build test test-native test-sanitize test-fuzz test-win32 bench fuzz run screenshot format clean
+.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-release dist install bench fuzz run screenshot format clean
 
 all: build
 
@@ -14,7 +15,7 @@ build:
 	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS)
 
-test: test-native test-sanitize test-fuzz test-win32
+test: test-native test-sanitize test-fuzz test-win32 test-release
 
 test-native:
 	@bash $(DEPS) build
@@ -39,6 +40,25 @@ test-win32:
 	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS)
 	ctest --preset win32
+
+# After test-win32, so that the zip is checked against the exe that the Wine tests ran.
+test-release: dist
+	@bash $(DEPS) build release
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS)
+	ctest --preset release
+
+# The downloads: dist/tarvido-3.0-win32.zip, the .deb of tarvido-cli, and SHA256SUMS.
+dist:
+	@bash $(DEPS) build win32 dist
+	JOBS=$(JOBS) bash packaging/dist.sh
+
+# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured).
+install:
+	@bash $(DEPS) build
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target tarvido-cli compressed_docs
+	cmake --install build/native --prefix "$(PREFIX)"
 
 bench:
 	@bash $(DEPS) build
@@ -71,4 +91,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The downloads in dist/: which files, their checksums, and the Windows zip, whose exe must be
+# the very file that the Wine tests ran.
+#   check-dist.sh DIST_DIR TESTED_EXE
+set -uo pipefail
+export LC_ALL=C
+source "$(dirname "$0")/common.sh"
+dist=$1
+tested_exe=$2
+zip=$dist/tarvido-3.0-win32.zip
+deb=tarvido-cli_3.0_$(dpkg --print-architecture).deb
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" "SHA256SUMS tarvido-3.0-win32.zip $deb "
+check_equal "files listed in SHA256SUMS" "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" \
+    "tarvido-3.0-win32.zip $deb "
+check "sha256sum -c accepts SHA256SUMS" \
+    bash -c 'cd "$1" && sha256sum --check --strict --quiet SHA256SUMS' _ "$dist"
+
+check "the zip is sound" unzip -tqq "$zip"
+check_equal "files in the zip" "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" \
+    "LICENSE.txt README.txt tarvido.exe "
+unzip -qq -d "$work" "$zip"
+check "the zipped tarvido.exe is the tested one, byte for byte" cmp "$work/tarvido.exe" "$tested_exe"
+
+ends_every_line_in_crlf() {
+    [ -s "$1" ] && [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ] &&
+        ! grep -qv $'\r$' "$1"
+}
+# Text that Notepad shows right with the Windows-1252 code page: no control bytes but CR and
+# LF, no byte that Windows-1252 leaves undefined, and no UTF-8 sequences (they would show
+# as two or three odd letters).
+is_windows_1252_text() {
+    ! grep -qP '[\x00-\x09\x0B\x0C\x0E-\x1F\x7F\x81\x8D\x8F\x90\x9D]' "$1" &&
+        ! { grep -qP '[\x80-\xFF]' "$1" && iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1; }
+}
+for text in README.txt LICENSE.txt; do
+    check "$text: every line ends in CRLF" ends_every_line_in_crlf "$work/$text"
+    check "$text: Windows-1252 text" is_windows_1252_text "$work/$text"
+done
+for message in $'ocho (o siete) d\xEDgitos! :P' $'s\xF3lo n\xFAmeros :('; do
+    check "README.txt quotes \"$message\" as the window shows it" \
+        grep -qF "\"$message\"" "$work/README.txt"
+done
+check "LICENSE.txt is the MIT licence of the Tarvido authors" \
+    grep -q 'Copyright (c) [0-9]* The Tarvido authors' "$work/LICENSE.txt"
+exit $failed
