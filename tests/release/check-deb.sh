@@ -62,6 +62,6 @@ check_equal "man --warnings -l tarvido-cli.1.gz" "$warnings" ""
 check "the man page renders its name line" grep -q '^ *tarvido-cli - ' "$work/man.txt"
 for option in $("$cli" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
     check "the man page has an entry for $option, which --help lists" \
-        grep -qE -- "^ +$option( |$)" "$work/man.txt"
+        grep -qE -- "^ +$option( |=|$)" "$work/man.txt"
 done
 exit $failed
