@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <random>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "check_letter.hpp"
+#include "identifier.hpp"
 
 // Counted by the replaced operator new in counting_new.cpp.
 extern long Allocations;
@@ -92,6 +94,64 @@ void EvaluateEntryNumberMessage(benchmark::State& state) {
     EvaluateEach(state, std::vector<std::string>(4096, "1234567x"));
 }
 BENCHMARK(EvaluateEntryNumberMessage);
+
+// Identifiers as a batch to check would hold them: every kind, some written with separators,
+// in lower case or with the VAT prefix, some wrong, and a few very long lines.
+std::vector<std::string> IdentifierMix() {
+    std::mt19937_64 engine(3);
+    const IdKind kinds[] = {IdKind::Dni, IdKind::Nie, IdKind::Klm, IdKind::Entity};
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4096; ++i) {
+        char id[IdLength];
+        GenerateIdentifier(engine, kinds[i % 4], id);
+        std::string text(id, IdLength);
+        switch (i % 16) {
+            case 1:
+                text = text.substr(0, 8) + "-" + text.substr(8);
+                break;
+            case 2:
+                text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+                break;
+            case 3:
+                text = "ES " + text;
+                break;
+            case 4:
+                text[8] = '_';
+                break;
+            case 5:
+                text = std::string(200, ' ') + text;
+                break;
+        }
+        ids.push_back(text);
+    }
+    return ids;
+}
+
+// Checks the identifiers in turn; checking never touches the heap.
+void CheckIdentifierMix(benchmark::State& state) {
+    std::vector<std::string> ids = IdentifierMix();
+    std::size_t i = 0;
+    long before = Allocations;
+    for (auto _ : state) {
+        IdVerdict verdict = CheckIdentifier(ids[i++ & 4095], true);
+        benchmark::DoNotOptimize(verdict);
+    }
+    state.counters["allocs/id"] =
+        benchmark::Counter(double(Allocations - before) / double(state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CheckIdentifierMix);
+
+void GenerateIdentifierEntity(benchmark::State& state) {
+    std::mt19937_64 engine(5);
+    for (auto _ : state) {
+        char id[IdLength];
+        GenerateIdentifier(engine, IdKind::Entity, id);
+        benchmark::DoNotOptimize(id);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(GenerateIdentifierEntity);
 
 void TextToIntegerEightDigits(benchmark::State& state) {
     std::vector<std::string> numbers = EightDigitNumbers();
