@@ -1,8 +1,11 @@
 // Drives the real tarvido.exe from another process, as a user or an assistive tool would.
 //   driver.exe PROGRAM SCENARIO
-// Scenarios: layout, nif, exit-salir, exit-close, exit-sysmenu, real-input, out-of-memory.
+//   driver.exe PROGRAM code-page CODE_PAGE
+// Scenarios: layout, nif, exit-salir, exit-close, exit-sysmenu, real-input, out-of-memory, and
+// code-page, which must run on a system whose ANSI code page is CODE_PAGE.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +117,21 @@ std::string TextOf(HWND hwnd) {
 void SetText(HWND hwnd, const std::string& text) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, WaitMilliseconds, &ignored);
+}
+
+// The same through the Unicode messages, which show what the user sees whatever the code page.
+std::wstring WideTextOf(HWND hwnd) {
+    wchar_t buffer[256] = L"";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                        WaitMilliseconds, &copied);
+    return std::wstring(buffer, copied);
+}
+
+void SetWideText(HWND hwnd, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                         SMTO_ABORTIFHUNG, WaitMilliseconds, &ignored);
 }
 
@@ -420,9 +438,75 @@ void CheckOutOfMemory(const std::string& probe) {
     Stop(run);
 }
 
+// UTF-16 as hexadecimal code units, for readable messages.
+std::string Printable(const std::wstring& text) {
+    std::string shown;
+    for (wchar_t c : text) {
+        char unit[8];
+        std::snprintf(unit, sizeof unit, c < 0x80 ? "%c" : "<%04X>", c);
+        shown += unit;
+    }
+    return shown;
+}
+
+// The messages as a system with the given ANSI code page can show them: a letter it lacks is
+// "?", never a look-alike. Entries are typed in characters of that code page.
+void CheckCodePage(const std::string& program, UINT codePage) {
+    ok(GetACP() == codePage, "the session's ANSI code page is %u, expected %u", GetACP(), codePage);
+    bool hasAccents = codePage == 1250;
+    std::wstring lengthMessage =
+        hasAccents ? L"ocho (o siete) d\u00EDgitos! :P" : L"ocho (o siete) d?gitos! :P";
+    std::wstring numberMessage = hasAccents ? L"s\u00F3lo n\u00FAmeros :(" : L"s?lo n?meros :(";
+
+    struct Step {
+        UINT codePage;  // 0: on every code page
+        std::wstring typed;
+        std::wstring output;
+        bool cleared;
+    };
+    const Step steps[] = {
+        {0, L"12345678", L"12345678 Z", false},
+        {0, L"12345", lengthMessage, false},
+        {0, L"1234567x", numberMessage, true},
+        {0, L"$BC614E", L"$BC614E Z", false},
+        {1250, L"1234567\u0142", numberMessage, true},  // l with stroke
+        {1251, L"1234567\u0436", numberMessage, true},  // Cyrillic zhe
+        {932, L"1234567\u3042", numberMessage, true},   // hiragana a, two bytes
+        // Eight full-width digits: sixteen bytes, but eight characters, and not a number.
+        {932, L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18", numberMessage, true},
+        {932, L"\uFF11\uFF12\uFF13\uFF14\uFF15", lengthMessage, false},
+    };
+
+    Program run = StartTarvido(program);
+    if (!run.window) {
+        return Stop(run);
+    }
+    Controls controls = ControlsOf(run.window);
+    for (const Step& step : steps) {
+        if (step.codePage != 0 && step.codePage != codePage) {
+            continue;
+        }
+        SetWideText(controls.input, step.typed);
+        Click(controls.nif);
+        std::wstring output = WideTextOf(controls.output);
+        std::wstring input = WideTextOf(controls.input);
+        std::wstring inputAfter = step.cleared ? L"" : step.typed;
+        ok(output == step.output, "entry \"%s\": output \"%s\", expected \"%s\"",
+           Printable(step.typed).c_str(), Printable(output).c_str(),
+           Printable(step.output).c_str());
+        ok(input == inputAfter, "entry \"%s\": input \"%s\", expected \"%s\"",
+           Printable(step.typed).c_str(), Printable(input).c_str(), Printable(inputAfter).c_str());
+    }
+    Stop(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[2], "code-page") == 0) {
+        CheckCodePage(argv[1], static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)));
+        return CheckSummary("code-page");
+    }
     if (argc != 3) {
         std::printf("usage: driver.exe PROGRAM SCENARIO\n");
         return 2;
