@@ -319,21 +319,33 @@ GUITHREADINFO GuiStateOf(HWND window) {
     return info;
 }
 
-// Puts the cursor in the middle of the control and clicks there at once, then waits until the
-// control has the focus, as edit boxes and buttons take it on a click, and has let the mouse go.
-// Under Wine the X server sometimes moves the cursor back to where it was before the click is
-// read, and the click lands on the previous control; then the click is sent again. Every click
-// here may safely land twice on the controls it may hit.
+// A mouse event at a point of the screen, which absolute input gives in 1/65536 of its size.
+INPUT MouseEventAt(POINT point, DWORD button) {
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = (point.x * 65536 + width - 1) / width;
+    input.mi.dy = (point.y * 65536 + height - 1) / height;
+    input.mi.dwFlags = button | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
+}
+
+// Clicks in the middle of the control, then waits until the control has the focus, as edit
+// boxes and buttons take it on a click, and has let the mouse go. Under Wine the X server
+// sometimes moves the cursor back to where it was: so the press and the release each carry the
+// point, since a button that sees the cursor leave before the release is not clicked, and a
+// click that still lands on the previous control is sent again. Every click here may safely
+// land twice on the controls it may hit.
 void SendMouseClick(HWND target) {
     RECT rect;
     GetWindowRect(target, &rect);
+    POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     GUITHREADINFO state{};
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        INPUT clicks[2] = {};
-        clicks[0].type = clicks[1].type = INPUT_MOUSE;
-        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SetCursorPos(middle.x, middle.y);
+        INPUT clicks[2] = {MouseEventAt(middle, MOUSEEVENTF_LEFTDOWN),
+                           MouseEventAt(middle, MOUSEEVENTF_LEFTUP)};
         SendInput(2, clicks, sizeof(INPUT));
         WaitUntil(
             [&] {
