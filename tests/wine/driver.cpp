@@ -5,6 +5,7 @@
 // code-page, which must run on a system whose ANSI code page is CODE_PAGE.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -465,28 +466,29 @@ std::string Printable(const std::wstring& text) {
 // "?", never a look-alike. Entries are typed in characters of that code page.
 void CheckCodePage(const std::string& program, UINT codePage) {
     ok(GetACP() == codePage, "the session's ANSI code page is %u, expected %u", GetACP(), codePage);
-    bool hasAccents = codePage == 1250;
+    bool hasAccents = codePage == 1250 || codePage == CP_UTF8;
     std::wstring lengthMessage =
         hasAccents ? L"ocho (o siete) d\u00EDgitos! :P" : L"ocho (o siete) d?gitos! :P";
     std::wstring numberMessage = hasAccents ? L"s\u00F3lo n\u00FAmeros :(" : L"s?lo n?meros :(";
 
     struct Step {
-        UINT codePage;  // 0: on every code page
+        std::vector<UINT> codePages;  // empty: on every code page
         std::wstring typed;
         std::wstring output;
         bool cleared;
     };
+    const std::wstring eightFullWidthDigits = L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18";
     const Step steps[] = {
-        {0, L"12345678", L"12345678 Z", false},
-        {0, L"12345", lengthMessage, false},
-        {0, L"1234567x", numberMessage, true},
-        {0, L"$BC614E", L"$BC614E Z", false},
-        {1250, L"1234567\u0142", numberMessage, true},  // l with stroke
-        {1251, L"1234567\u0436", numberMessage, true},  // Cyrillic zhe
-        {932, L"1234567\u3042", numberMessage, true},   // hiragana a, two bytes
-        // Eight full-width digits: sixteen bytes, but eight characters, and not a number.
-        {932, L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18", numberMessage, true},
-        {932, L"\uFF11\uFF12\uFF13\uFF14\uFF15", lengthMessage, false},
+        {{}, L"12345678", L"12345678 Z", false},
+        {{}, L"12345", lengthMessage, false},
+        {{}, L"1234567x", numberMessage, true},
+        {{}, L"$BC614E", L"$BC614E Z", false},
+        {{1250}, L"1234567\u0142", numberMessage, true},          // l with stroke
+        {{1251}, L"1234567\u0436", numberMessage, true},          // Cyrillic zhe
+        {{932, CP_UTF8}, L"1234567\u3042", numberMessage, true},  // hiragana a
+        // Sixteen or twenty-four bytes, but eight characters, and not a number.
+        {{932, CP_UTF8}, eightFullWidthDigits, numberMessage, true},
+        {{932, CP_UTF8}, eightFullWidthDigits.substr(0, 5), lengthMessage, false},
     };
 
     Program run = StartTarvido(program);
@@ -495,7 +497,8 @@ void CheckCodePage(const std::string& program, UINT codePage) {
     }
     Controls controls = ControlsOf(run.window);
     for (const Step& step : steps) {
-        if (step.codePage != 0 && step.codePage != codePage) {
+        const std::vector<UINT>& only = step.codePages;
+        if (!only.empty() && std::find(only.begin(), only.end(), codePage) == only.end()) {
             continue;
         }
         SetWideText(controls.input, step.typed);
