@@ -451,7 +451,7 @@ void CheckOutOfMemory(const std::string& probe) {
     Stop(run);
 }
 
-// UTF-16 as hexadecimal code units, for readable messages.
+// UTF-16 with every code unit beyond ASCII in hexadecimal, for readable messages.
 std::string Printable(const std::wstring& text) {
     std::string shown;
     for (wchar_t c : text) {
