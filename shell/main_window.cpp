@@ -43,6 +43,10 @@ HWND CreateMainWindow() {
 
     HWND mainWindow = CreateWindowExA(0, MainClassName, MainTitle, WS_VISIBLE | WS_SYSMENU, 150,
                                       150, 193, 131, nullptr, nullptr, instance, nullptr);
+    if (!mainWindow) {
+        // No window, for example with no display: the message loop would wait for ever.
+        Terminate(1);
+    }
 
     InputBox = CreateChild(mainWindow, instance, WS_EX_CLIENTEDGE, "Edit", "", 8, 8, 97, 25);
     OutputBox =

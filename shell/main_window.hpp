@@ -20,7 +20,8 @@ inline constexpr char MainClassName[] = "ivlo";
 inline constexpr char MainTitle[] = "Tarvido 3.0 by ivlo";
 inline constexpr char AddressText[] = "ivlo.example";
 
-// Creates the font, the window class, the main window and its controls. Returns the main window.
+// Creates the font, the window class, the main window and its controls. Returns the main window,
+// or ends the process with exit code 1 when there can be none.
 HWND CreateMainWindow();
 
 // Runs the message loop until it ends, then terminates.

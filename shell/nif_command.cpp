@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "check_letter.hpp"
+#include "code_page.hpp"
 #include "main_window.hpp"
 
 std::string ResultText;
@@ -11,8 +12,10 @@ void HandleNifCommand() {
     GetWindowTextA(InputBox, entry.data(), length + 1);
     entry.resize(std::strlen(entry.c_str()));  // the entry ends at the first NUL
 
-    EntryOutcome outcome = EvaluateEntry(entry);
-    ResultText = std::string_view(outcome.outputText);
+    // The boxes speak the system's ANSI code page, the logic Windows-1252.
+    EntryOutcome outcome = EvaluateEntry(AnsiToWindows1252(entry));
+    std::string_view shown = outcome.outputText;
+    ResultText = Windows1252ToAnsi(shown);
     SetWindowTextA(OutputBox, ResultText.c_str());
     if (outcome.clearInput) {
         SetWindowTextA(InputBox, "");

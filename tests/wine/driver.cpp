@@ -1,8 +1,12 @@
 // Drives the real tarvido.exe from another process, as a user or an assistive tool would.
 //   driver.exe PROGRAM SCENARIO
-// Scenarios: layout, nif, exit-salir, exit-close, exit-sysmenu, real-input, out-of-memory.
+//   driver.exe PROGRAM code-page CODE_PAGE
+// Scenarios: layout, nif, exit-salir, exit-close, exit-sysmenu, real-input, out-of-memory, and
+// code-page, which must run on a system whose ANSI code page is CODE_PAGE.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +118,21 @@ std::string TextOf(HWND hwnd) {
 void SetText(HWND hwnd, const std::string& text) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, WaitMilliseconds, &ignored);
+}
+
+// The same through the Unicode messages, which show what the user sees whatever the code page.
+std::wstring WideTextOf(HWND hwnd) {
+    wchar_t buffer[256] = L"";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                        WaitMilliseconds, &copied);
+    return std::wstring(buffer, copied);
+}
+
+void SetWideText(HWND hwnd, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                         SMTO_ABORTIFHUNG, WaitMilliseconds, &ignored);
 }
 
@@ -301,21 +320,33 @@ GUITHREADINFO GuiStateOf(HWND window) {
     return info;
 }
 
-// Puts the cursor in the middle of the control and clicks there at once, then waits until the
-// control has the focus, as edit boxes and buttons take it on a click, and has let the mouse go.
-// Under Wine the X server sometimes moves the cursor back to where it was before the click is
-// read, and the click lands on the previous control; then the click is sent again. Every click
-// here may safely land twice on the controls it may hit.
+// A mouse event at a point of the screen, which absolute input gives in 1/65536 of its size.
+INPUT MouseEventAt(POINT point, DWORD button) {
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = (point.x * 65536 + width - 1) / width;
+    input.mi.dy = (point.y * 65536 + height - 1) / height;
+    input.mi.dwFlags = button | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
+}
+
+// Clicks in the middle of the control, then waits until the control has the focus, as edit
+// boxes and buttons take it on a click, and has let the mouse go. Under Wine the X server
+// sometimes moves the cursor back to where it was: so the press and the release each carry the
+// point, since a button that sees the cursor leave before the release is not clicked, and a
+// click that still lands on the previous control is sent again. Every click here may safely
+// land twice on the controls it may hit.
 void SendMouseClick(HWND target) {
     RECT rect;
     GetWindowRect(target, &rect);
+    POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     GUITHREADINFO state{};
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        INPUT clicks[2] = {};
-        clicks[0].type = clicks[1].type = INPUT_MOUSE;
-        clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SetCursorPos(middle.x, middle.y);
+        INPUT clicks[2] = {MouseEventAt(middle, MOUSEEVENTF_LEFTDOWN),
+                           MouseEventAt(middle, MOUSEEVENTF_LEFTUP)};
         SendInput(2, clicks, sizeof(INPUT));
         WaitUntil(
             [&] {
@@ -420,9 +451,77 @@ void CheckOutOfMemory(const std::string& probe) {
     Stop(run);
 }
 
+// UTF-16 with every code unit beyond ASCII in hexadecimal, for readable messages.
+std::string Printable(const std::wstring& text) {
+    std::string shown;
+    for (wchar_t c : text) {
+        char unit[8];
+        std::snprintf(unit, sizeof unit, c < 0x80 ? "%c" : "<%04X>", c);
+        shown += unit;
+    }
+    return shown;
+}
+
+// The messages as a system with the given ANSI code page can show them: a letter it lacks is
+// "?", never a look-alike. Entries are typed in characters of that code page.
+void CheckCodePage(const std::string& program, UINT codePage) {
+    ok(GetACP() == codePage, "the session's ANSI code page is %u, expected %u", GetACP(), codePage);
+    bool hasAccents = codePage == 1250 || codePage == CP_UTF8;
+    std::wstring lengthMessage =
+        hasAccents ? L"ocho (o siete) d\u00EDgitos! :P" : L"ocho (o siete) d?gitos! :P";
+    std::wstring numberMessage = hasAccents ? L"s\u00F3lo n\u00FAmeros :(" : L"s?lo n?meros :(";
+
+    struct Step {
+        std::vector<UINT> codePages;  // empty: on every code page
+        std::wstring typed;
+        std::wstring output;
+        bool cleared;
+    };
+    const std::wstring eightFullWidthDigits = L"\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18";
+    const Step steps[] = {
+        {{}, L"12345678", L"12345678 Z", false},
+        {{}, L"12345", lengthMessage, false},
+        {{}, L"1234567x", numberMessage, true},
+        {{}, L"$BC614E", L"$BC614E Z", false},
+        {{1250}, L"1234567\u0142", numberMessage, true},          // l with stroke
+        {{1251}, L"1234567\u0436", numberMessage, true},          // Cyrillic zhe
+        {{932, CP_UTF8}, L"1234567\u3042", numberMessage, true},  // hiragana a
+        // Sixteen or twenty-four bytes, but eight characters, and not a number.
+        {{932, CP_UTF8}, eightFullWidthDigits, numberMessage, true},
+        {{932, CP_UTF8}, eightFullWidthDigits.substr(0, 5), lengthMessage, false},
+    };
+
+    Program run = StartTarvido(program);
+    if (!run.window) {
+        return Stop(run);
+    }
+    Controls controls = ControlsOf(run.window);
+    for (const Step& step : steps) {
+        const std::vector<UINT>& only = step.codePages;
+        if (!only.empty() && std::find(only.begin(), only.end(), codePage) == only.end()) {
+            continue;
+        }
+        SetWideText(controls.input, step.typed);
+        Click(controls.nif);
+        std::wstring output = WideTextOf(controls.output);
+        std::wstring input = WideTextOf(controls.input);
+        std::wstring inputAfter = step.cleared ? L"" : step.typed;
+        ok(output == step.output, "entry \"%s\": output \"%s\", expected \"%s\"",
+           Printable(step.typed).c_str(), Printable(output).c_str(),
+           Printable(step.output).c_str());
+        ok(input == inputAfter, "entry \"%s\": input \"%s\", expected \"%s\"",
+           Printable(step.typed).c_str(), Printable(input).c_str(), Printable(inputAfter).c_str());
+    }
+    Stop(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[2], "code-page") == 0) {
+        CheckCodePage(argv[1], static_cast<UINT>(std::strtoul(argv[3], nullptr, 10)));
+        return CheckSummary("code-page");
+    }
     if (argc != 3) {
         std::printf("usage: driver.exe PROGRAM SCENARIO\n");
         return 2;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # One Wine session for a test run: a private Xvfb display and a private prefix under STATE_DIR.
-#   wine-session.sh STATE_DIR start        start Xvfb, boot the prefix once
-#   wine-session.sh STATE_DIR run EXE ARGS run a Windows program on that display
-#   wine-session.sh STATE_DIR stop         stop the Wine server and Xvfb
+#   wine-session.sh STATE_DIR start [LOCALE]      start Xvfb, boot the prefix once
+#   wine-session.sh STATE_DIR run EXE ARGS        run a Windows program on that display
+#   wine-session.sh STATE_DIR run-no-display EXE  run it with no X display at all
+#   wine-session.sh STATE_DIR stop                stop the Wine server and Xvfb
+# Wine takes the ANSI code page from the locale: C.UTF-8 (the default) gives 1252, and another
+# LOCALE, such as ru_RU.UTF-8 for 1251, is compiled into STATE_DIR and used by every later run.
 set -euo pipefail
 
 state=$1
@@ -11,8 +14,16 @@ shift 2
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 
-# Code page 1252 and no noise; booting the prefix must not ask for add-ons.
-export LC_ALL=C.UTF-8
+if [ "$action" = start ]; then
+    echo "${1:-C.UTF-8}" >"$state/locale"
+fi
+locale=$(cat "$state/locale" 2>/dev/null || echo C.UTF-8)
+if [ "$locale" != C.UTF-8 ]; then
+    export LOCPATH="$state/locales"
+fi
+# The session's code page and no noise; booting the prefix must not ask for add-ons. This shell
+# itself does not need the locale and would warn that it cannot load it.
+export LC_ALL=$locale 2>/dev/null
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -21,6 +32,11 @@ export WINEARCH=win32
 case "$action" in
 start)
     "$0" "$state" stop >/dev/null 2>&1 || true
+    if [ -n "${LOCPATH:-}" ] && [ ! -d "$LOCPATH/$locale" ]; then
+        # ll_CC.UTF-8 from the system's locale sources, into the session's own folder.
+        mkdir -p "$LOCPATH"
+        localedef -i "${locale%%.*}" -f UTF-8 "$LOCPATH/$locale"
+    fi
     # Xvfb picks a free display and writes its number to the pipe.
     exec {display_fd}<> <(:)
     Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
@@ -48,6 +64,10 @@ run)
     export DISPLAY
     exec wine "$@"
     ;;
+run-no-display)
+    unset DISPLAY
+    exec wine "$@"
+    ;;
 stop)
     wineserver -k 2>/dev/null || true
     if [ -f "$state/xvfb.pid" ]; then
@@ -56,7 +76,7 @@ stop)
     fi
     ;;
 *)
-    echo "usage: wine-session.sh STATE_DIR start|run|stop" >&2
+    echo "usage: wine-session.sh STATE_DIR start [LOCALE]|run|run-no-display|stop" >&2
     exit 2
     ;;
 esac
