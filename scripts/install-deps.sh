@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a target needs, and only those that are missing.
-# Usage: install-deps.sh GROUP...   (groups: build, fuzz, win32, wine, screenshot)
+# Usage: install-deps.sh GROUP...
+#   (groups: build, fuzz, win32, wine, screenshot, browser, browser-test)
 set -euo pipefail
 
 packages_for() {
@@ -10,6 +11,9 @@ packages_for() {
         win32) echo "cmake make g++-mingw-w64-i686" ;;
         wine) echo "wine wine32:i386 xvfb fonts-wine" ;;
         screenshot) echo "wine wine32:i386 xvfb fonts-wine imagemagick" ;;
+        # make run without a display: a VNC server, its password tool, and noVNC's page.
+        browser) echo "tigervnc-standalone-server tigervnc-tools websockify novnc" ;;
+        browser-test) echo "chromium python3-websocket iproute2" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }
@@ -50,7 +54,8 @@ if [ "$needs_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i3
     "${as_root[@]}" dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! { "${as_root[@]}" apt-get update -q && "${as_root[@]}" apt-get install -y -q "${missing[@]}"; }; then
+if ! { "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q &&
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"; }; then
     echo "install-deps.sh: could not install: ${missing[*]}" >&2
     exit 1
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Wine prefix in $WINEPREFIX ready for tarvido.exe: boots it once, and applies the
-# settings below whenever they differ from the ones the prefix last got. The caller sets the
+# Makes the Wine prefix in $WINEPREFIX ready for tarvido.exe: boots it, and applies the settings
+# below, whenever they differ from the ones the prefix last got in full. The caller sets the
 # Wine environment (WINEPREFIX, WINEARCH, WINEDEBUG, WINEDLLOVERRIDES) and DISPLAY.
 #   wine-prefix.sh [DESKTOP_SIZE]   with a size such as 400x320, every window lives inside one
 #                                   virtual desktop, so that captions are drawn and focus does
@@ -31,14 +31,14 @@ else
 '
 fi
 
+# Written last: a set-up cut short is done again, and booting a prefix again is harmless.
 applied="$WINEPREFIX/tarvido-settings.reg"
-if [ -f "$WINEPREFIX/system.reg" ] && cmp -s "$applied" <(printf '%s' "$settings"); then
+if cmp -s "$applied" <(printf '%s' "$settings"); then
     exit 0
 fi
 mkdir -p "$WINEPREFIX"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    timeout 300 wineboot --init </dev/null
-fi
+rm -f "$applied"
+timeout 300 wineboot --init </dev/null
 printf '%s' "$settings" >"$applied.new"
 timeout 60 wine reg import "Z:$applied.new" </dev/null
 # The desktop reads its settings when it starts: let this server and its desktop end first.
