@@ -134,7 +134,7 @@ wine_pid=$!
 address="http://127.0.0.1:$port/vnc.html?autoconnect=1&resize=scale&password=$password"
 echo "make run: Tarvido is running; open $address"
 login="$(id -un)@$(hostname)"
-echo "make run: from another computer, first run: ssh -L $port:127.0.0.1:$port $login"
+echo "make run: from another computer: ssh -L $port:127.0.0.1:$port $login, then the same address"
 echo "make run: Ctrl-C here stops it."
 wait "$wine_pid" || status=$?
 wine_pid=
