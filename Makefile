@@ -36,7 +36,7 @@ test-fuzz:
 	ctest --preset fuzz
 
 test-win32:
-	@bash $(DEPS) win32 wine
+	@bash $(DEPS) win32 wine browser browser-test
 	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS)
 	ctest --preset win32
@@ -75,8 +75,9 @@ fuzz:
 	build/fuzz/bin/entry_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus
 	build/fuzz/bin/identifier_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/identifier_corpus fuzz/identifier_corpus
 
+# With no display, the window opens in a web browser (scripts/run-browser.sh).
 run:
-	@bash $(DEPS) win32 wine
+	@bash $(DEPS) win32 wine $(if $(DISPLAY),,browser)
 	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS) --target tarvido
 	bash scripts/run.sh build/win32/bin/tarvido.exe

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a target needs, and only those that are missing.
-# Usage: install-deps.sh GROUP...   (groups: build, fuzz, win32, wine, screenshot, dist, release)
+# Usage: install-deps.sh GROUP...
+#   (groups: build, fuzz, win32, wine, screenshot, dist, release, browser, browser-test)
 set -euo pipefail
 
 packages_for() {
@@ -12,6 +13,9 @@ packages_for() {
         screenshot) echo "wine wine32:i386 xvfb fonts-wine imagemagick" ;;
         dist) echo "git dpkg-dev file strip-nondeterminism" ;;
         release) echo "lintian man-db unzip" ;;
+        # make run without a display: a VNC server, its password tool, and noVNC's page.
+        browser) echo "tigervnc-standalone-server tigervnc-tools websockify novnc" ;;
+        browser-test) echo "chromium python3-websocket iproute2" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }

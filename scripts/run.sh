@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Opens tarvido.exe under Wine on the current X display, in a prefix of its own.
+# Opens tarvido.exe under Wine, in a prefix of its own: on the current X display when there is
+# one, else in a web browser (run-browser.sh).
 #   run.sh PATH/TO/tarvido.exe
+# TARVIDO_RUN_STATE names the folder that keeps the Wine prefix between runs (default: build/
+# wine-run, or build/wine-browser for the browser).
 set -euo pipefail
 exe=$1
-if [ -z "${DISPLAY:-}" ]; then
-    echo "make run: no display (DISPLAY is not set). Run it from a desktop session," >&2
-    echo "or use 'make screenshot' to render the window to build/tarvido.png." >&2
-    exit 1
-fi
 # The window's texts are Windows-1252: pin a locale that Wine maps to that code page.
 export LC_ALL=C.UTF-8
-export WINEPREFIX
-WINEPREFIX="$(cd "$(dirname "$exe")/../.." && pwd)/wine-run/prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
+if [ -z "${DISPLAY:-}" ]; then
+    exec "$(dirname "$0")/run-browser.sh" "$exe"
+fi
+state=${TARVIDO_RUN_STATE:-$(cd "$(dirname "$exe")/../.." && pwd)/wine-run}
+export WINEPREFIX="$state/prefix"
+mkdir -p "$state"
+if ! "$(dirname "$0")/wine-prefix.sh" >"$state/setup.log" 2>&1; then
+    echo "make run: could not set up $WINEPREFIX (see $state/setup.log)" >&2
+    exit 1
+fi
 exec wine "$exe"

@@ -46,15 +46,7 @@ start)
     export DISPLAY=":$number"
     # Everything that Wine leaves running writes to the log, never to the test runner's pipes.
     log="$state/wine.log"
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        timeout 300 wineboot --init >"$log" 2>&1
-        # Every window lives inside one virtual desktop, so that captions are drawn and
-        # focus does not depend on an X window manager.
-        timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log" 2>&1
-        timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f \
-            >>"$log" 2>&1
-        timeout 60 wineserver -w
-    fi
+    "$(dirname "$0")/../../scripts/wine-prefix.sh" 800x600 >"$log" 2>&1
     # One server for the whole run, with its services and desktop already up; stop ends it.
     wineserver -p </dev/null >>"$log" 2>&1
     timeout 300 wineboot </dev/null >>"$log" 2>&1
