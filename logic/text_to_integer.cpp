@@ -74,7 +74,16 @@ const char* ConversionError::what() const noexcept {
 }
 
 NumberReading TryTextToInteger(std::string_view text) noexcept {
-    // Most entries are plain digits: read them without the prefix tests.
+    // Most entries are seven or eight plain digits: read them as one word. Any such run is in
+    // range, leading zeros included; everything else takes the whole rule below.
+    if (text.size() == 8 || text.size() == 7) {
+        DigitRun run =
+            text.size() == 8 ? ReadEightDigits(text.data()) : ReadSevenDigits(text.data());
+        if (run.valid) {
+            return {static_cast<std::int32_t>(run.value), true};
+        }
+    }
+    // Other plain digits need none of the prefix tests either.
     if (!text.empty() && text[0] >= '1' && text[0] <= '9') {
         return ReadDecimal(text, false);
     }

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <clocale>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,16 +82,6 @@ std::string_view LocaleMessage(const EntryOutcome& outcome) {
     return outcome.clearInput ? LocaleNumberMessage : LocaleLengthMessage;
 }
 
-// Queues an outcome's own text. The record's whole capacity is copied: a fixed size needs no
-// library call.
-void PrintOutcome(const EntryOutcome& outcome) {
-    std::size_t size = outcome.outputText.size();
-    char* place = OutputRoom(OutcomeText::Capacity + 1);
-    std::memcpy(place, outcome.outputText.bytes, OutcomeText::Capacity);
-    place[size] = '\n';
-    OutputAdded(size + 1);
-}
-
 // An entry in the locale's character set that is not plain ASCII: converted both ways.
 void EvaluateConverted(std::string_view entry) {
     LocaleToWindows1252(entry, Converted);
@@ -103,6 +95,9 @@ void EvaluateConverted(std::string_view entry) {
     PrintLine(Shown);
 }
 
+// The outcome's text is the first bytes of its record.
+static_assert(offsetof(EntryOutcome, outputText) == 0 && offsetof(OutcomeText, bytes) == 0);
+
 // Prints the outcome of one entry. A plain entry is the same in the locale and in
 // Windows-1252, and so is every echo of a plain entry: only the messages differ.
 void Evaluate(std::string_view entry, bool plain) {
@@ -110,15 +105,20 @@ void Evaluate(std::string_view entry, bool plain) {
         EvaluateConverted(entry);
         return;
     }
-    EntryOutcome outcome = EvaluateEntry(entry);
-    if (IsMessage(outcome)) {
+    // The outcome is built straight into the output queue, where its text is already the line
+    // to print: nothing is copied, and nothing waits for the bytes just written.
+    char* place = OutputRoom(sizeof(EntryOutcome));
+    EntryOutcome* outcome = new (place) EntryOutcome(EvaluateEntry(entry));
+    if (IsMessage(*outcome)) {
         SawMessage = true;
         if (!Raw) {
-            PrintLine(LocaleMessage(outcome));
+            PrintLine(LocaleMessage(*outcome));  // written over the record
             return;
         }
     }
-    PrintOutcome(outcome);
+    std::size_t size = outcome->outputText.size();
+    place[size] = '\n';
+    OutputAdded(size + 1);
 }
 
 // An entry is what comes before the line's first NUL.
