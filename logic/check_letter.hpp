@@ -32,7 +32,6 @@ struct OutcomeText {
     char bytes[Capacity] = {};
     std::uint8_t length = 0;
 
-    const char* data() const noexcept { return bytes; }
     std::size_t size() const noexcept { return length; }
     operator std::string_view() const noexcept { return {bytes, length}; }
 };

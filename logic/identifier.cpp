@@ -173,25 +173,25 @@ std::optional<IdKind> KindOfFirst(char first) {
     }
 }
 
+// Whether the check character is the letter of the number.
+IdReason LetterReason(std::uint32_t number, char check) {
+    return check == LetterTable[number % 23] ? IdReason::None : IdReason::WrongCheckCharacter;
+}
+
 // Why nine characters of the kind, the middle seven digits, are invalid; None if they are not.
 IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
     char check = id[8];
     std::uint32_t digits = DigitsValue(id + 1, 7);
     switch (kind) {
-        case IdKind::Dni: {
-            std::uint32_t number = static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits;
-            return check == LetterTable[number % 23] ? IdReason::None
-                                                     : IdReason::WrongCheckCharacter;
-        }
-        case IdKind::Nie: {
+        case IdKind::Dni:
+            return LetterReason(static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits,
+                                check);
+        case IdKind::Nie:
             // X, Y and Z stand for a leading 0, 1 and 2.
-            std::uint32_t number = static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + digits;
-            return check == LetterTable[number % 23] ? IdReason::None
-                                                     : IdReason::WrongCheckCharacter;
-        }
+            return LetterReason(static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + digits,
+                                check);
         case IdKind::Klm:
-            return check == LetterTable[digits % 23] ? IdReason::None
-                                                     : IdReason::WrongCheckCharacter;
+            return LetterReason(digits, check);
         case IdKind::Entity: {
             int control = EntityControlDigit(id + 1);
             bool asDigit = check == '0' + control;

@@ -162,10 +162,7 @@ void GenerateIdentifiers(std::uint64_t count, IdKind kind, std::uint64_t seed) {
     for (std::uint64_t i = 0; i < count; ++i) {
         char id[IdLength];
         GenerateIdentifier(engine, kind, id);
-        char* place = OutputRoom(IdLength + 1);
-        std::memcpy(place, id, IdLength);
-        place[IdLength] = '\n';
-        OutputAdded(IdLength + 1);
+        PrintLine(std::string_view(id, IdLength));
     }
 }
 

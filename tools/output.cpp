@@ -34,17 +34,10 @@ void Fail(const char* what) {
 }
 
 void PrintLine(std::string_view text) {
-    if (OutputSize + text.size() + 1 > sizeof Output) {
-        Flush();
-        if (text.size() + 1 > sizeof Output) {
-            WriteAll(text.data(), text.size());
-            WriteAll("\n", 1);
-            return;
-        }
-    }
-    std::memcpy(Output + OutputSize, text.data(), text.size());
-    OutputSize += text.size();
-    Output[OutputSize++] = '\n';
+    char* place = OutputRoom(text.size() + 1);
+    std::memcpy(place, text.data(), text.size());
+    place[text.size()] = '\n';
+    OutputAdded(text.size() + 1);
 }
 
 char* OutputRoom(std::size_t size) {

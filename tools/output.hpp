@@ -9,7 +9,7 @@ inline constexpr int ExitFailure = 3;  // read, write or conversion error
 // Reports what failed with the system's reason, and exits with ExitFailure.
 [[noreturn]] void Fail(const char* what);
 
-// Queues one line: the text, then LF.
+// Queues one line: the text, then LF. Lines are short, far below the queue's 64 KiB.
 void PrintLine(std::string_view text);
 
 // A place for `size` more bytes at the end of the queue, which is written out first when full.
