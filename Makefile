@@ -1,5 +1,6 @@
 # Front door. `make test` installs what is missing, builds every configuration and runs every test.
 JOBS ?= $(shell nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 DEPS := scripts/install-deps.sh
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
@@ -10,43 +11,31 @@ all: build
 
 build:
 	@bash $(DEPS) build win32
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS)
-	cmake --preset win32
-	cmake --build --preset win32 -j $(JOBS)
+	cmake --workflow --preset native-build
+	cmake --workflow --preset win32-build
 
 test: test-native test-sanitize test-fuzz test-win32 test-release
 
 test-native:
 	@bash $(DEPS) build
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS)
-	ctest --preset native
+	cmake --workflow --preset native
 
 test-sanitize:
 	@bash $(DEPS) build
-	cmake --preset sanitize
-	cmake --build --preset sanitize -j $(JOBS)
-	ctest --preset sanitize
+	cmake --workflow --preset sanitize
 
 test-fuzz:
 	@bash $(DEPS) fuzz
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-	ctest --preset fuzz
+	cmake --workflow --preset fuzz
 
 test-win32:
 	@bash $(DEPS) win32 wine browser browser-test
-	cmake --preset win32
-	cmake --build --preset win32 -j $(JOBS)
-	ctest --preset win32
+	cmake --workflow --preset win32
 
 # After test-win32, so that the zip is checked against the exe that the Wine tests ran.
 test-release: dist
 	@bash $(DEPS) build release
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS)
-	ctest --preset release
+	cmake --workflow --preset release
 
 # The downloads: dist/tarvido-3.0-win32.zip, the .deb of tarvido-cli, and SHA256SUMS.
 dist:
@@ -62,8 +51,7 @@ install:
 
 bench:
 	@bash $(DEPS) build
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS)
+	cmake --workflow --preset native-build
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
 

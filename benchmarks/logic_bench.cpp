@@ -9,6 +9,7 @@
 
 #include "check_letter.hpp"
 #include "identifier.hpp"
+#include "identifier_generation.hpp"
 
 // Counted by the replaced operator new in counting_new.cpp.
 extern long Allocations;

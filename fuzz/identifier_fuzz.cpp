@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "identifier.hpp"
+#include "identifier_generation.hpp"
 
 namespace {
 

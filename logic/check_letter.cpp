@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -43,4 +44,9 @@ EntryOutcome EvaluateEntry(std::string_view text) noexcept {
     shown[text.size() + 1] = CheckLetter(number.value);
     outcome.outputText.length = static_cast<std::uint8_t>(text.size() + 2);
     return outcome;
+}
+
+std::size_t WriteEntryOutcome(std::string_view text, char* out) noexcept {
+    EntryOutcome* outcome = new (out) EntryOutcome(EvaluateEntry(text));
+    return outcome->outputText.size();
 }

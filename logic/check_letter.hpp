@@ -42,6 +42,13 @@ struct EntryOutcome {
     bool clearInput = false;
 };
 
+// WriteEntryOutcome builds the record at any byte address and hands its text on from there.
+static_assert(offsetof(EntryOutcome, outputText) == 0 && offsetof(OutcomeText, bytes) == 0);
+static_assert(alignof(EntryOutcome) == 1);
+
+// The bytes that WriteEntryOutcome may use at `out`.
+inline constexpr std::size_t EntryOutcomeRoom = sizeof(EntryOutcome);
+
 // A number read from text, or none. A plain record, so that it comes back in registers.
 struct NumberReading {
     std::int32_t value;
@@ -61,3 +68,13 @@ char CheckLetter(std::int32_t n) noexcept;
 
 // The whole rule from the typed entry to the text to show.
 EntryOutcome EvaluateEntry(std::string_view text) noexcept;
+
+// The same rule, with the text to show written at `out`, which has EntryOutcomeRoom bytes.
+// Returns the text's length. Built in place, so that a caller that queues output can have the
+// text land where it is to be written, with no copy.
+std::size_t WriteEntryOutcome(std::string_view text, char* out) noexcept;
+
+// Whether a shown text is one of the two messages rather than an entry and its letter.
+inline bool IsMessage(std::string_view shown) noexcept {
+    return shown == LengthMessage || shown == NumberMessage;
+}

@@ -3,17 +3,9 @@
 #include <cstring>
 
 #include "check_letter.hpp"
+#include "identifier_rules.hpp"
 
 namespace {
-
-// The first characters that generation draws from; checking takes them from KindOfFirst.
-constexpr std::string_view EntityClasses = "ABCDEFGHJNPQRSUVW";
-constexpr std::string_view NieLetters = "XYZ";
-constexpr std::string_view PersonalLetters = "KLM";
-constexpr std::string_view EntityControlLetters = "JABCDEFGHI";
-
-constexpr std::uint32_t TenMillion = 10000000;
-constexpr std::uint32_t HundredMillion = 100000000;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -76,101 +68,11 @@ std::uint32_t DigitsValue(const char* digits, std::size_t count) {
     return value;
 }
 
-void WriteDigits(std::uint32_t value, char* out, std::size_t count) {
-    for (std::size_t i = count; i-- > 0;) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
-// The company control digit of seven digits: digits in even places count as they are, and
-// each digit in an odd place counts as the digit sum of its double.
-int EntityControlDigit(const char* digits) {
-    int total = 0;
-    for (int place = 1; place <= 7; ++place) {
-        int digit = digits[place - 1] - '0';
-        if (place % 2 == 0) {
-            total += digit;
-        } else {
-            int doubled = 2 * digit;
-            total += doubled / 10 + doubled % 10;
-        }
-    }
-    return (10 - total % 10) % 10;
-}
-
 IdVerdict Invalid(IdReason reason) {
     IdVerdict verdict;
     verdict.reason = reason;
     verdict.kind = IdKind::Dni;
     return verdict;
-}
-
-enum class ControlType { Letter, Digit, Either };
-
-// The type of control character the strict rule asks for, by company class.
-ControlType EntityControlType(char first) {
-    switch (first) {
-        case 'N':
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-        case 'W':
-            return ControlType::Letter;
-        case 'A':
-        case 'B':
-        case 'E':
-        case 'H':
-            return ControlType::Digit;
-        default:
-            return ControlType::Either;
-    }
-}
-
-// The kind a first character starts, if any.
-std::optional<IdKind> KindOfFirst(char first) {
-    switch (first) {
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-        case '8':
-        case '9':
-            return IdKind::Dni;
-        case 'X':
-        case 'Y':
-        case 'Z':
-            return IdKind::Nie;
-        case 'K':
-        case 'L':
-        case 'M':
-            return IdKind::Klm;
-        case 'A':
-        case 'B':
-        case 'C':
-        case 'D':
-        case 'E':
-        case 'F':
-        case 'G':
-        case 'H':
-        case 'J':
-        case 'N':
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-        case 'U':
-        case 'V':
-        case 'W':
-            return IdKind::Entity;
-        default:
-            return std::nullopt;
-    }
 }
 
 // Whether the check character is the letter of the number.
@@ -199,7 +101,7 @@ IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
             if (!asDigit && !asLetter) {
                 return IdReason::WrongCheckCharacter;
             }
-            ControlType type = EntityControlType(id[0]);
+            ControlType type = RuleOfFirst(id[0]).control;
             if (strict && ((asDigit && type == ControlType::Letter) ||
                            (asLetter && type == ControlType::Digit))) {
                 return IdReason::WrongControlType;
@@ -215,9 +117,10 @@ IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
 IdVerdict CheckNine(const char* id, bool strict) {
     IdVerdict verdict;
     std::memcpy(verdict.normalised, id, IdLength);
-    std::optional<IdKind> kind = KindOfFirst(id[0]);
-    verdict.kind = kind.value_or(IdKind::Dni);
-    verdict.reason = kind ? ReasonForNine(id, *kind, strict) : IdReason::BadFirstCharacter;
+    const FirstCharacterRule& rule = RuleOfFirst(id[0]);
+    verdict.kind = rule.starts ? rule.kind : IdKind::Dni;
+    verdict.reason =
+        rule.starts ? ReasonForNine(id, rule.kind, strict) : IdReason::BadFirstCharacter;
     return verdict;
 }
 
@@ -364,56 +267,4 @@ std::optional<IdKind> KindFromName(std::string_view name) noexcept {
         }
     }
     return std::nullopt;
-}
-
-std::uint64_t UniformBelow(std::mt19937_64& engine, std::uint64_t bound) noexcept {
-    // 2^64 mod bound: the draws below it are the ones that would make small remainders more
-    // likely than large ones.
-    std::uint64_t rejected = (0 - bound) % bound;
-    for (;;) {
-        std::uint64_t draw = engine();
-        if (draw >= rejected) {
-            return draw % bound;
-        }
-    }
-}
-
-void GenerateIdentifier(std::mt19937_64& engine, IdKind kind, char (&out)[IdLength]) noexcept {
-    switch (kind) {
-        case IdKind::Dni: {
-            auto number = static_cast<std::uint32_t>(UniformBelow(engine, HundredMillion));
-            WriteDigits(number, out, 8);
-            out[8] = LetterTable[number % 23];
-            return;
-        }
-        case IdKind::Nie: {
-            // X, Y and Z stand for 0, 1 and 2 in front of seven digits, so one draw over all
-            // thirty million picks the letter and the digits, and is the number itself.
-            auto number = static_cast<std::uint32_t>(UniformBelow(engine, 3 * TenMillion));
-            out[0] = NieLetters[number / TenMillion];
-            WriteDigits(number % TenMillion, out + 1, 7);
-            out[8] = LetterTable[number % 23];
-            return;
-        }
-        case IdKind::Klm: {
-            auto drawn = static_cast<std::uint32_t>(UniformBelow(engine, 3 * TenMillion));
-            out[0] = PersonalLetters[drawn / TenMillion];
-            WriteDigits(drawn % TenMillion, out + 1, 7);
-            out[8] = LetterTable[drawn % TenMillion % 23];
-            return;
-        }
-        case IdKind::Entity: {
-            // Drawn in this order: the class, the seven digits, then the control type where
-            // the class leaves it open.
-            char first = EntityClasses[UniformBelow(engine, EntityClasses.size())];
-            out[0] = first;
-            WriteDigits(static_cast<std::uint32_t>(UniformBelow(engine, TenMillion)), out + 1, 7);
-            int control = EntityControlDigit(out + 1);
-            ControlType type = EntityControlType(first);
-            bool asLetter = type == ControlType::Letter ||
-                            (type == ControlType::Either && UniformBelow(engine, 2) == 1);
-            out[8] = asLetter ? EntityControlLetters[control] : static_cast<char>('0' + control);
-            return;
-        }
-    }
 }

@@ -1,6 +1,6 @@
 // Complete Spanish identifiers: the DNI, the foreigner's NIE, the K, L and M personal NIFs and
-// the company NIF. Their normal form, whether they are valid, and random valid ones for test
-// data. This rule is separate from the window's: a number alone never passes here.
+// the company NIF: their normal form and whether they are valid. This rule is separate from
+// the window's: a number alone never passes here.
 //
 // Texts are byte strings in Windows-1252. Nothing here allocates, so an identifier of any
 // length is checked in constant memory, fed in pieces as it arrives.
@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string_view>
 
 enum class IdKind { Dni, Nie, Klm, Entity };
@@ -70,13 +69,3 @@ IdVerdict CheckIdentifier(std::string_view text, bool strict) noexcept;
 std::string_view KindName(IdKind kind) noexcept;
 std::string_view ReasonName(IdReason reason) noexcept;
 std::optional<IdKind> KindFromName(std::string_view name) noexcept;
-
-// A uniform value in [0, bound), bound > 0, the same for a given engine state on every
-// machine: draws that fall in the short last stretch of the 64-bit range are rejected, so
-// that every remainder is equally likely.
-std::uint64_t UniformBelow(std::mt19937_64& engine, std::uint64_t bound) noexcept;
-
-// A random valid identifier of the kind, in normal form. Every number of the kind is equally
-// likely. For companies the class letter is uniform, and the control character is of the type
-// the strict rule asks for the class; where the class allows both, either is equally likely.
-void GenerateIdentifier(std::mt19937_64& engine, IdKind kind, char (&out)[IdLength]) noexcept;

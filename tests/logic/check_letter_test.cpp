@@ -17,8 +17,13 @@ TEST(Messages, AreTheExactWindows1252Bytes) {
 
 TEST(CheckLetter, IndexesTheTableByTheRemainder) {
     ASSERT_EQ(LetterTable.size(), 23u);
-    for (std::int32_t n = 0; n < 23 * 3; ++n) {
-        EXPECT_EQ(CheckLetter(n), LetterTable[n % 23]) << "n " << n;
+    // The published sequence, written out here on its own, so that a slip in the code's table
+    // shows: each remainder, from small numbers and from large ones that share it.
+    const std::string_view published = "TRWAGMYFPDXBNJZSQVHLCKE";
+    for (std::int32_t remainder = 0; remainder < 23; ++remainder) {
+        for (std::int32_t n : {remainder, remainder + 23 * 4321, remainder + 23 * 93000000}) {
+            EXPECT_EQ(CheckLetter(n), published[remainder]) << "n " << n;
+        }
     }
     struct {
         std::int32_t n;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "identifier.hpp"
+#include "identifier_generation.hpp"
 
 namespace {
 

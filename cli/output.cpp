@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "exit_status.hpp"
+
 namespace {
 
 char Output[1 << 16];  // bytes waiting to be written
@@ -19,7 +21,7 @@ void WriteAll(const char* bytes, std::size_t size) {
             if (errno == EINTR) {
                 continue;
             }
-            Fail("write error");
+            ExitWithIoError("write error");
         }
         bytes += n;
         size -= static_cast<std::size_t>(n);
@@ -28,9 +30,9 @@ void WriteAll(const char* bytes, std::size_t size) {
 
 }  // namespace
 
-void Fail(const char* what) {
+void ExitWithIoError(const char* what) {
     std::fprintf(stderr, "tarvido-cli: %s: %s\n", what, std::strerror(errno));
-    std::exit(ExitFailure);
+    std::exit(IoError);
 }
 
 void PrintLine(std::string_view text) {

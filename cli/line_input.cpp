@@ -49,7 +49,8 @@ bool IsPlain(const char* bytes, std::size_t size) {
     return (seen & HighBits) == 0;
 }
 
-std::size_t ReadSome() {
+// Writes out the waiting output, then reads the next block of standard input.
+std::size_t FlushAndRead() {
     Flush();
     for (;;) {
         ssize_t got = read(STDIN_FILENO, Buffer, ReadBytes);
@@ -57,7 +58,7 @@ std::size_t ReadSome() {
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            Fail("read error");
+            ExitWithIoError("read error");
         }
     }
 }
@@ -68,7 +69,7 @@ void ReadLines(LinePieceHandler handle) {
     bool inLine = false;     // a line has begun in an earlier read and not ended
     bool pendingCr = false;  // the last read ended in a CR, held back until its next byte
     for (;;) {
-        std::size_t got = ReadSome();
+        std::size_t got = FlushAndRead();
         if (got == 0) {
             break;
         }

@@ -1,11 +1,13 @@
-#include "identifier_modes.hpp"
+#include "check_mode.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "encoding.hpp"
+#include "exit_status.hpp"
+#include "identifier.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
 
@@ -143,7 +145,7 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
 
 }  // namespace
 
-bool CheckIdentifiers(const std::vector<std::string_view>& ids, bool strict, bool raw) {
+int RunCheckMode(const std::vector<std::string_view>& ids, bool strict, bool raw) {
     Strict = strict;
     Raw = raw;
     ComposeVerdictLines();
@@ -154,20 +156,5 @@ bool CheckIdentifiers(const std::vector<std::string_view>& ids, bool strict, boo
             CheckWhole(id, false);
         }
     }
-    return AllValid;
-}
-
-void GenerateIdentifiers(std::uint64_t count, IdKind kind, std::uint64_t seed) {
-    std::mt19937_64 engine(seed);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        char id[IdLength];
-        GenerateIdentifier(engine, kind, id);
-        PrintLine(std::string_view(id, IdLength));
-    }
-}
-
-std::uint64_t FreshSeed() {
-    std::random_device device;
-    // random_device yields 32 bits at a time.
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    return AllValid ? AllAccepted : SomeRejected;
 }

@@ -4,10 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-inline constexpr int ExitFailure = 3;  // read, write or conversion error
-
-// Reports what failed with the system's reason, and exits with ExitFailure.
-[[noreturn]] void Fail(const char* what);
+// Reports what failed with the system's reason, and exits with IoError.
+[[noreturn]] void ExitWithIoError(const char* what);
 
 // Queues one line: the text, then LF. Lines are short, far below the queue's 64 KiB.
 void PrintLine(std::string_view text);

@@ -1,0 +1,110 @@
+#include "options.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "exit_status.hpp"
+#include "output.hpp"
+
+namespace {
+
+constexpr char Usage[] =
+    "usage: tarvido-cli [--raw] [--] [ENTRY...]\n"
+    "       tarvido-cli --check [--strict] [--raw] [--] [ID...]\n"
+    "       tarvido-cli --generate=N [--kind=dni|nie|klm|entity] [--seed=S]\n"
+    "Prints, for each ENTRY, what Tarvido's output box shows after \"NIF\": the entry and its\n"
+    "check letter, or a message. With no ENTRY, reads entries from standard input, one a line.\n"
+    "An argument that starts with a single \"-\" is an entry, since negative numbers are.\n"
+    "\n"
+    "  --raw         entries and output are Windows-1252 bytes, passed unchanged\n"
+    "                (by default they are in the locale's character set)\n"
+    "  --check       instead, check each ID: a whole DNI, NIE, K, L or M NIF, or company NIF,\n"
+    "                read like entries. Blanks, \"-\", \".\", no-break spaces, en and em dashes\n"
+    "                and a leading \"ES\" are dropped, a-z read as A-Z, and 7 digits and one\n"
+    "                more character get a leading 0. Prints one line each, TAB-separated:\n"
+    "                \"valid KIND NORMALISED -\" with KIND dni, nie, klm or entity, or\n"
+    "                \"invalid - - REASON\" with REASON empty, bad-characters, wrong-length,\n"
+    "                bad-first-character, wrong-check-character or wrong-control-type\n"
+    "  --strict      with --check, a company's control must be a letter for the classes\n"
+    "                N P Q R S W and a digit for A B E H\n"
+    "  --generate=N  instead, print N random valid IDs, one a line, every number of the\n"
+    "                kind equally likely\n"
+    "  --kind=KIND   what --generate prints: dni (the default), nie, klm or entity\n"
+    "  --seed=S      a whole number; the same S gives the same IDs on every machine,\n"
+    "                and without it every run differs\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "Exit status: 0 every entry got a letter (with --check: every ID is valid), 1 some\n"
+    "entry got a message (some ID is invalid), 2 usage error, 3 read, write or conversion\n"
+    "error.\n";
+
+[[noreturn]] void ExitWithUsageError(const std::string& message) {
+    std::fprintf(stderr, "tarvido-cli: %s (try --help)\n", message.c_str());
+    std::exit(UsageError);
+}
+
+// The value of "--name=VALUE", a whole number in 64 bits: digits only, no sign.
+std::uint64_t NumberOption(std::string_view argument, std::string_view name) {
+    std::string_view value = argument.substr(name.size());
+    std::uint64_t number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || value[0] < '0' || value[0] > '9' || error != std::errc() ||
+        end != value.data() + value.size()) {
+        ExitWithUsageError(std::string(name) +
+                           " takes a whole number from 0 to 18446744073709551615");
+    }
+    return number;
+}
+
+}  // namespace
+
+CliOptions ParseOptions(int argc, char** argv) {
+    CliOptions options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (optionsEnded || argument.substr(0, 2) != "--") {
+            options.entries.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--raw") {
+            options.raw = true;
+        } else if (argument == "--check") {
+            options.check = true;
+        } else if (argument == "--strict") {
+            options.strict = true;
+        } else if (argument.starts_with("--generate=")) {
+            options.generateCount = NumberOption(argument, "--generate=");
+        } else if (argument.starts_with("--seed=")) {
+            options.seed = NumberOption(argument, "--seed=");
+        } else if (argument.starts_with("--kind=")) {
+            options.kind = KindFromName(argument.substr(7));
+            if (!options.kind) {
+                ExitWithUsageError("--kind= takes dni, nie, klm or entity");
+            }
+        } else if (argument == "--generate" || argument == "--seed" || argument == "--kind") {
+            ExitWithUsageError(std::string(argument) + " takes its value after \"=\"");
+        } else if (argument == "--help") {
+            options.text = Usage;
+            return options;
+        } else if (argument == "--version") {
+            options.text = "Tarvido 3.0\n";
+            return options;
+        } else {
+            ExitWithUsageError("unknown option '" + std::string(argument) + "'");
+        }
+    }
+    if (options.strict && !options.check) {
+        ExitWithUsageError("--strict goes with --check");
+    }
+    if ((options.kind || options.seed) && !options.generateCount) {
+        ExitWithUsageError("--kind and --seed go with --generate=N");
+    }
+    if (options.generateCount && (options.check || options.raw || !options.entries.empty())) {
+        ExitWithUsageError("--generate=N takes no entries, nor --check or --raw");
+    }
+    return options;
+}

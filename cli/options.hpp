@@ -1,0 +1,23 @@
+// The command line of tarvido-cli.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "identifier.hpp"
+
+struct CliOptions {
+    std::vector<std::string_view> entries;  // entries or identifiers; none: read standard input
+    bool raw = false;
+    bool check = false;
+    bool strict = false;
+    std::optional<std::uint64_t> generateCount;
+    std::optional<IdKind> kind;
+    std::optional<std::uint64_t> seed;
+    const char* text = nullptr;  // --help or --version: the text to print, and nothing else
+};
+
+// Reads the arguments. A usage error is reported on standard error and exits with UsageError.
+CliOptions ParseOptions(int argc, char** argv);
