@@ -75,30 +75,41 @@ Utf8Lead LeadOf(unsigned char c) {
     return {0, 0, 0};
 }
 
-// How many bytes at the start of `text` fit the sequence that its first byte begins, counting
-// no further than the sequence's length; 0 when that byte begins none.
-std::size_t FittingBytes(std::string_view text, Utf8Lead form) {
-    if (form.length == 0) {
+// Length of the well-formed sequence at the start of `text`, or 0.
+std::size_t Utf8SequenceLength(std::string_view text, char32_t& character) {
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    Utf8Lead form = LeadOf(lead);
+    if (form.length == 0 || text.size() < static_cast<std::size_t>(form.length)) {
         return 0;
     }
-    std::size_t fitting = 1;
-    for (; fitting < static_cast<std::size_t>(form.length) && fitting < text.size(); ++fitting) {
-        unsigned char next = static_cast<unsigned char>(text[fitting]);
-        unsigned char low = fitting == 1 ? form.secondLow : 0x80;
-        unsigned char high = fitting == 1 ? form.secondHigh : 0xBF;
-        if (next < low || next > high) {
-            break;
-        }
+    unsigned char second = static_cast<unsigned char>(text[1]);
+    if (second < form.secondLow || second > form.secondHigh) {
+        return 0;
     }
-    return fitting;
+    character = lead & (0x7F >> form.length);
+    for (int i = 1; i < form.length; ++i) {
+        unsigned char next = static_cast<unsigned char>(text[i]);
+        if (next < 0x80 || next > 0xBF) {
+            return 0;
+        }
+        character = (character << 6) | (next & 0x3F);
+    }
+    return static_cast<std::size_t>(form.length);
 }
 
-char32_t DecodeUtf8(std::string_view text, int length) {
-    char32_t character = static_cast<unsigned char>(text[0]) & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        character = (character << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+// True when all of `text` is the start of a well-formed sequence that goes on past its end.
+bool IsCutUtf8(std::string_view text) {
+    Utf8Lead form = LeadOf(static_cast<unsigned char>(text[0]));
+    if (text.size() >= static_cast<std::size_t>(form.length)) {
+        return false;
     }
-    return character;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        unsigned char next = static_cast<unsigned char>(text[i]);
+        if (next < (i == 1 ? form.secondLow : 0x80) || next > (i == 1 ? form.secondHigh : 0xBF)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Returns how many bytes at the end were left because they begin a character that the line's
@@ -106,23 +117,19 @@ char32_t DecodeUtf8(std::string_view text, int length) {
 std::size_t Utf8ToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
     while (!text.empty()) {
         unsigned char c = static_cast<unsigned char>(text[0]);
-        if (c < 0x80) {
-            converted += static_cast<char>(c);
-            text.remove_prefix(1);
-            continue;
-        }
-        Utf8Lead form = LeadOf(c);
-        std::size_t fitting = FittingBytes(text, form);
-        if (fitting != 0 && fitting == static_cast<std::size_t>(form.length)) {
-            converted += UnicodeToWindows1252(static_cast<wchar_t>(DecodeUtf8(text, form.length)));
-            text.remove_prefix(fitting);
-        } else if (!lineEnds && fitting != 0 && fitting == text.size()) {
-            return text.size();
-        } else {
+        char32_t character = c;
+        std::size_t length = c < 0x80 ? 1 : Utf8SequenceLength(text, character);
+        if (length == 0) {
+            if (!lineEnds && IsCutUtf8(text)) {
+                return text.size();
+            }
             // An invalid byte: one "?" for it, then go on with the next.
             converted += '?';
-            text.remove_prefix(1);
+            length = 1;
+        } else {
+            converted += UnicodeToWindows1252(static_cast<wchar_t>(character));
         }
+        text.remove_prefix(length);
     }
     return 0;
 }
