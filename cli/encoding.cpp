@@ -97,12 +97,32 @@ std::size_t Utf8SequenceLength(std::string_view text, char32_t& character) {
     return static_cast<std::size_t>(form.length);
 }
 
-void Utf8ToWindows1252(std::string_view text, std::string& converted) {
+// True when all of `text` is the start of a well-formed sequence that goes on past its end.
+bool IsCutUtf8(std::string_view text) {
+    Utf8Lead form = LeadOf(static_cast<unsigned char>(text[0]));
+    if (text.size() >= static_cast<std::size_t>(form.length)) {
+        return false;
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        unsigned char next = static_cast<unsigned char>(text[i]);
+        if (next < (i == 1 ? form.secondLow : 0x80) || next > (i == 1 ? form.secondHigh : 0xBF)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Returns how many bytes at the end were left because they begin a character that the line's
+// next part ends; never any when the line ends here.
+std::size_t Utf8ToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
     while (!text.empty()) {
         unsigned char c = static_cast<unsigned char>(text[0]);
         char32_t character = c;
         std::size_t length = c < 0x80 ? 1 : Utf8SequenceLength(text, character);
         if (length == 0) {
+            if (!lineEnds && IsCutUtf8(text)) {
+                return text.size();
+            }
             // An invalid byte: one "?" for it, then go on with the next.
             converted += '?';
             length = 1;
@@ -111,6 +131,7 @@ void Utf8ToWindows1252(std::string_view text, std::string& converted) {
         }
         text.remove_prefix(length);
     }
+    return 0;
 }
 
 void Windows1252ToUtf8(std::string_view text, std::string& converted) {
@@ -127,6 +148,78 @@ void Windows1252ToUtf8(std::string_view text, std::string& converted) {
             converted += static_cast<char>(0x80 | (character & 0x3F));
         }
     }
+}
+
+// Longer than the longest character of any character set: a cut-off sequence longer than this
+// is taken as invalid, so that a caller who passes it again always makes progress.
+constexpr std::size_t LongestCharacter = 16;
+
+// Some of the current line has gone through iconv, which may hold its last character back.
+bool LinePending = false;
+
+void AppendWide(const wchar_t* wide, std::size_t count, std::string& converted) {
+    for (std::size_t i = 0; i < count; ++i) {
+        converted += UnicodeToWindows1252(wide[i]);
+    }
+}
+
+// Writes out the character that iconv holds back, if any, and returns it to its initial state.
+// Where a base letter may take a combining mark (glibc's CP1255, CP1258 and TCVN5712-1), iconv
+// keeps the letter until it sees the next byte, so the end of a line must release it.
+void FlushFromLocale(std::string& converted) {
+    wchar_t wide[8];
+    char* out = reinterpret_cast<char*>(wide);
+    std::size_t outLeft = sizeof wide;
+    iconv(FromLocale, nullptr, nullptr, &out, &outLeft);
+    AppendWide(wide, (sizeof wide - outLeft) / sizeof(wchar_t), converted);
+}
+
+std::size_t IconvToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        wchar_t wide[64];
+        char* out = reinterpret_cast<char*>(wide);
+        std::size_t outLeft = sizeof wide;
+        bool stopped =
+            iconv(FromLocale, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1);
+        int reason = errno;
+        AppendWide(wide, (sizeof wide - outLeft) / sizeof(wchar_t), converted);
+        if (!stopped || reason == E2BIG) {
+            continue;
+        }
+        if (reason == EINVAL && !lineEnds && inLeft <= LongestCharacter) {
+            // A character cut at the end of the part: the next part ends it.
+            LinePending = true;
+            return inLeft;
+        }
+        // An invalid or cut-off sequence: what iconv holds comes first, then one "?" for the
+        // sequence's first byte, then go on.
+        FlushFromLocale(converted);
+        converted += '?';
+        ++in;
+        --inLeft;
+    }
+    LinePending = !lineEnds;
+    if (lineEnds) {
+        FlushFromLocale(converted);
+    }
+    return 0;
+}
+
+// Appends `text` in Windows-1252 and returns how many bytes at its end begin a character that
+// the line's next part ends; none when the line ends here.
+std::size_t FromLocaleToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
+    // Every locale's character set agrees with ASCII on ASCII: nothing to convert, unless
+    // iconv still holds a character from the line's earlier part.
+    if (!LinePending && IsAscii(text)) {
+        converted.append(text);
+        return 0;
+    }
+    if (LocaleIsUtf8) {
+        return Utf8ToWindows1252(text, lineEnds, converted);
+    }
+    return IconvToWindows1252(text, lineEnds, converted);
 }
 
 }  // namespace
@@ -151,37 +244,12 @@ bool OpenLocaleConversion(std::string& error) {
 
 void LocaleToWindows1252(std::string_view text, std::string& converted) {
     converted.clear();
-    // Every locale's character set agrees with ASCII on ASCII: nothing to convert.
-    if (IsAscii(text)) {
-        converted.assign(text);
-        return;
-    }
-    if (LocaleIsUtf8) {
-        Utf8ToWindows1252(text, converted);
-        return;
-    }
-    iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    while (inLeft > 0) {
-        wchar_t wide[64];
-        char* out = reinterpret_cast<char*>(wide);
-        std::size_t outLeft = sizeof wide;
-        bool stopped =
-            iconv(FromLocale, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1);
-        int reason = errno;
-        std::size_t produced = (sizeof wide - outLeft) / sizeof(wchar_t);
-        for (std::size_t i = 0; i < produced; ++i) {
-            converted += UnicodeToWindows1252(wide[i]);
-        }
-        if (stopped && reason != E2BIG) {
-            // An invalid or cut-off sequence: one "?" for its first byte, then go on.
-            converted += '?';
-            ++in;
-            --inLeft;
-            iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    FromLocaleToWindows1252(text, true, converted);
+}
+
+std::size_t LinePartToWindows1252(std::string_view part, std::string& converted) {
+    converted.clear();
+    return FromLocaleToWindows1252(part, false, converted);
 }
 
 void Windows1252ToLocale(std::string_view text, std::string& converted) {
