@@ -18,6 +18,7 @@
 #include "identifier_modes.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
         } else if (argument == "--help") {
             return PrintAndExit(Usage);
         } else if (argument == "--version") {
-            return PrintAndExit("Tarvido 3.0\n");
+            return PrintAndExit("Tarvido " TARVIDO_VERSION "\n");
         } else {
             UsageError("unknown option '" + std::string(argument) + "'");
         }
