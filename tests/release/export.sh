@@ -9,6 +9,8 @@ work=$2
 rm -rf "$work"
 sources=$work/tarvido-export
 copy_sources "$source_dir" "$sources"
+# The checkout around the work folder is not the export's.
+export GIT_CEILING_DIRECTORIES=$work
 
 if ! (cd "$sources" && unset SOURCE_DATE_EPOCH && bash packaging/dist.sh) >"$work/dist.log" 2>&1
 then
