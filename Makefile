@@ -4,7 +4,7 @@ DEPS := scripts/install-deps.sh
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-release dist install bench fuzz run screenshot format clean
+.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-release dist install bench fuzz run screenshot format clean web
 
 all: build
 
@@ -15,7 +15,7 @@ build:
 	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS)
 
-test: test-native test-sanitize test-fuzz test-win32 test-release
+test: test-native test-sanitize test-fuzz test-win32 test-web test-release
 
 test-native:
 	@bash $(DEPS) build
@@ -41,6 +41,13 @@ test-win32:
 	cmake --build --preset win32 -j $(JOBS)
 	ctest --preset win32
 
+# The package and the page, beside the native tarvido-cli.
+test-web: web
+	@bash $(DEPS) build browser-test
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target tarvido-cli
+	ctest --preset web
+
 # After test-win32, so that the zip is checked against the exe that the Wine tests ran.
 test-release: dist
 	@bash $(DEPS) build release
@@ -48,9 +55,15 @@ test-release: dist
 	cmake --build --preset native -j $(JOBS)
 	ctest --preset release
 
-# The downloads: dist/tarvido-3.0-win32.zip, the .deb of tarvido-cli, and SHA256SUMS.
+# The offline page and the npm package: build/web/tarvido-3.0.html and tarvido-3.0.0.tgz.
+web:
+	@bash $(DEPS) web
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+# The downloads: the Windows zip, the .deb of tarvido-cli, the page, the package, SHA256SUMS.
 dist:
-	@bash $(DEPS) build win32 dist
+	@bash $(DEPS) build win32 dist web
 	JOBS=$(JOBS) bash packaging/dist.sh
 
 # tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured).
@@ -60,12 +73,13 @@ install:
 	cmake --build --preset native -j $(JOBS) --target tarvido-cli compressed_docs
 	cmake --install build/native --prefix "$(PREFIX)"
 
-bench:
+bench: web
 	@bash $(DEPS) build
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS)
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
+	node benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 
 fuzz:
 	@bash $(DEPS) fuzz

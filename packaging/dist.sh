@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, and
-# SHA256SUMS over both. The same commit gives the same bytes whatever the path, the clock, the
-# umask or the time zone: every date comes from SOURCE_DATE_EPOCH, the last commit's time
+# Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, the
+# offline page, the npm package, and SHA256SUMS over them. The same commit gives the same
+# bytes whatever the path, the clock, the umask or the time zone: every date comes from SOURCE_DATE_EPOCH, the last commit's time
 # unless the caller sets it.
 #   dist.sh   (from anywhere; works on the checkout it lives in)
 set -euo pipefail
@@ -31,8 +31,12 @@ cmake --preset deb \
 cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs
 (cd build/deb && cpack)
 
+# The page and the npm package. Their bytes depend on their contents only.
+cmake --preset web
+cmake --build --preset web -j "$jobs"
+
 rm -rf dist
 mkdir dist
-cp "$zip" build/deb/tarvido-cli_*.deb dist/
-(cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
+cp "$zip" build/deb/tarvido-cli_*.deb build/web/tarvido-3.0.html build/web/tarvido-3.0.0.tgz dist/
+(cd dist && sha256sum -- *.deb *.html *.tgz *.zip >SHA256SUMS)
 echo "dist.sh: wrote $(cd dist && echo *)"

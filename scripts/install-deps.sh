@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
-#   (groups: build, fuzz, win32, wine, screenshot, dist, release, browser, browser-test)
+#   (groups: build, fuzz, win32, wine, screenshot, dist, release, browser, browser-test, web)
 set -euo pipefail
 
 packages_for() {
@@ -16,6 +16,9 @@ packages_for() {
         # make run without a display: a VNC server, its password tool, and noVNC's page.
         browser) echo "tigervnc-standalone-server tigervnc-tools websockify novnc" ;;
         browser-test) echo "chromium python3-websocket iproute2" ;;
+        # The page and the npm package: emscripten brings clang, lld, binaryen, Node.js and
+        # node-acorn; tar and gzip pack the package.
+        web) echo "cmake make emscripten tar gzip" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }

@@ -12,9 +12,10 @@ deb=tarvido-cli_3.0_$(dpkg --print-architecture).deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" "SHA256SUMS tarvido-3.0-win32.zip $deb "
+check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" \
+    "SHA256SUMS tarvido-3.0-win32.zip tarvido-3.0.0.tgz tarvido-3.0.html $deb "
 check_equal "files listed in SHA256SUMS" "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" \
-    "tarvido-3.0-win32.zip $deb "
+    "tarvido-3.0-win32.zip tarvido-3.0.0.tgz tarvido-3.0.html $deb "
 check "sha256sum -c accepts SHA256SUMS" \
     bash -c 'cd "$1" && sha256sum --check --strict --quiet SHA256SUMS' _ "$dist"
 
