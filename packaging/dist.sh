@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, the
 # offline page, the npm package, and SHA256SUMS over them. The same commit gives the same
-# bytes whatever the path, the clock, the umask or the time zone: every date comes from SOURCE_DATE_EPOCH, the last commit's time
-# unless the caller sets it.
+# bytes whatever the path, the clock, the umask or the time zone: every date comes from
+# SOURCE_DATE_EPOCH, the last commit's time unless the caller sets it.
 #   dist.sh   (from anywhere; works on the checkout it lives in)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -24,10 +24,15 @@ function linesOf(text) {
     return lines.map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
 }
 
-// A CSV field. One that a spreadsheet would take for a formula gets a leading apostrophe.
+// A CSV field, quoted where it must be.
 function csvField(text) {
-    const safe = /^[=+\-@\t\r]/.test(text) ? "'" + text : text;
-    return /[",\r\n]/.test(safe) ? '"' + safe.replaceAll('"', '""') + '"' : safe;
+    return /[",\r\n]/.test(text) ? '"' + text.replaceAll('"', '""') + '"' : text;
+}
+
+// The identifier as typed goes into the CSV too; one that a spreadsheet would take for a
+// formula gets a leading apostrophe.
+function csvIdentifier(text) {
+    return csvField(/^[=+\-@\t\r]/.test(text) ? "'" + text : text);
 }
 
 let checkedCsv = "";
@@ -50,7 +55,7 @@ function showVerdicts(ids, verdicts) {
             row.appendChild(document.createElement("td")).textContent = field;
         }
         rows.appendChild(row);
-        csv.push(fields.map(csvField).join(","));
+        csv.push([csvIdentifier(fields[0]), ...fields.slice(1).map(csvField)].join(","));
         valid += verdict.valid ? 1 : 0;
     });
     byId("check-output").tBodies[0].replaceChildren(rows);
@@ -107,3 +112,6 @@ byId("generate-run").addEventListener("click", () => {
     byId("generate-output").textContent = ids.length > 0 ? ids.join("\n") + "\n" : "";
     status.textContent = `${ids.length} generated` + (seed === undefined ? "" : ` from seed ${seed}`);
 });
+
+// For anyone who drives the page: its controls work from here on.
+document.documentElement.dataset.ready = "true";
