@@ -30,23 +30,36 @@ const lengthMessage = tarvido.evaluateEntry("").outputText;
 const numberMessage = tarvido.evaluateEntry("1234567x").outputText;
 const LETTERS = "TRWAGMYFPDXBNJZSQVHLCKE";
 
-// Plain JavaScript as one would write it: a pattern test, Number(), n % 23.
+// Plain JavaScript as one would write it for the window's rule: the length, a pattern for
+// each number form, Number() or parseInt(), and n % 23. On these entries it gives exactly what
+// the package gives, which is checked below.
+const DECIMAL = /^ *[+-]?[0-9]+$/;
+const HEXADECIMAL = /^ *(?:\$|0?[xX])([0-9A-Fa-f]+)$/;
 function patternLoop(entries) {
     const outcomes = new Array(entries.length);
     for (let i = 0; i < entries.length; ++i) {
         const text = entries[i];
+        let n;
         if (text.length < 7 || text.length > 8) {
             outcomes[i] = { outputText: lengthMessage, clearInput: false };
-        } else if (!/^[0-9]+$/.test(text)) {
-            outcomes[i] = { outputText: numberMessage, clearInput: true };
-        } else {
-            outcomes[i] = { outputText: text + " " + LETTERS[Number(text) % 23], clearInput: false };
+            continue;
         }
+        if (DECIMAL.test(text)) {
+            n = Number(text);
+        } else {
+            const hexadecimal = HEXADECIMAL.exec(text);
+            if (hexadecimal === null) {
+                outcomes[i] = { outputText: numberMessage, clearInput: true };
+                continue;
+            }
+            n = parseInt(hexadecimal[1], 16);
+        }
+        outcomes[i] = { outputText: text + " " + LETTERS[Math.abs(n % 23)], clearInput: false };
     }
     return outcomes;
 }
 
-// Plain JavaScript tuned by hand: digits read with charCodeAt, no pattern, no Number().
+// Plain JavaScript tuned by hand for these entries only: decimal digits read with charCodeAt.
 function digitLoop(entries) {
     const outcomes = new Array(entries.length);
     for (let i = 0; i < entries.length; ++i) {
@@ -94,14 +107,26 @@ function timed(work) {
     return Number(end - start) / 1e6;
 }
 
+// The loops compute what the package computes, on these entries and on a mixed batch.
+const mixed = ["12345678", "1234567", " 1234567", "-1234567", "+0000023", "$BC614E", "0xbc614e",
+    "x1F", "  0X1F", "00x10", "-$BC614E", "1234567x", "12345", "123456789", "        "];
+for (const entries of [texts.slice(0, 100000), mixed]) {
+    const expected = JSON.stringify(tarvido.evaluateEntries(entries));
+    if (JSON.stringify(patternLoop(entries)) !== expected ||
+        JSON.stringify(digitLoop(entries.filter((e) => /^[0-9]+$/.test(e)))) !==
+            JSON.stringify(tarvido.evaluateEntries(entries.filter((e) => /^[0-9]+$/.test(e))))) {
+        throw new Error("a plain loop does not give the package's outcomes");
+    }
+}
+
 const idsFile = join(work, `generated-ids-${count}.txt`);
 writeFileSync(idsFile, ids.join("\n") + "\n");
 
 const commands = [
     ["tarvido-cli, whole run", () => runCli([], digits)],
     ["evaluateEntries", () => timed(() => tarvido.evaluateEntries(texts))],
-    ["plain JS loop: pattern, Number()", () => timed(() => patternLoop(texts))],
-    ["plain JS loop: charCodeAt digits", () => timed(() => digitLoop(texts))],
+    ["plain JS loop: patterns, n % 23", () => timed(() => patternLoop(texts))],
+    ["plain JS loop: digits only", () => timed(() => digitLoop(texts))],
     ["tarvido-cli --check, whole run", () => runCli(["--check"], idsFile)],
     ["checkIds", () => timed(() => tarvido.checkIds(ids))],
     ["generateIds", () => timed(() => tarvido.generateIds(count, { seed: 2 }))],
@@ -131,7 +156,7 @@ console.log(`entries: ${count} random 8-digit lines; medians of ${runs} runs; No
 commands.forEach(([name], i) => console.log(`${name.padEnd(34)} ${medians[i].toFixed(2).padStart(9)} ms`));
 const ratio = (a, b) => (medians[a] / medians[b]).toFixed(2);
 console.log(`evaluateEntries / tarvido-cli:         ${ratio(1, 0)}x (goal: at most 10x)`);
-console.log(`pattern loop / evaluateEntries:        ${ratio(2, 1)}x (goal: at least 2x)`);
-console.log(`charCodeAt loop / evaluateEntries:     ${ratio(3, 1)}x`);
+console.log(`plain loop / evaluateEntries:          ${ratio(2, 1)}x (goal: at least 2x)`);
+console.log(`digits-only loop / evaluateEntries:    ${ratio(3, 1)}x`);
 console.log(`checkIds / tarvido-cli --check:        ${ratio(5, 4)}x`);
 console.log(`evaluateEntry one by one / batch:      ${ratio(7, 1)}x`);

@@ -75,47 +75,64 @@ function checkTexts(texts, caller) {
     }
 }
 
-// Writes the texts into the module's input, one after another in UTF-8, with their sizes.
-// Plain ASCII, the usual case, is copied here a character at a time, which is far quicker
-// than joining the texts or calling the encoder for each; any other text goes through the
-// encoder. The room asked for first fits ASCII exactly, and grows only when a text needs it.
+// The texts in UTF-8, one after another, and their sizes, gathered here and then copied into
+// the module at once: typed arrays of JavaScript's own are quicker to fill than views of the
+// module's memory.
+let scratchBytes = new Uint8Array(1024);
+let scratchSizes = new Uint32Array(1024);
+
+// Copies a text's UTF-16 units into bytes, and gives them all ORed together. Every unit is
+// copied and only then tested, which keeps the loop short and quick.
+function copyUnits(text, bytes, start) {
+    let units = 0;
+    for (let j = 0; j < text.length; ++j) {
+        const unit = text.charCodeAt(j);
+        units |= unit;
+        bytes[start + j] = unit;
+    }
+    return units;
+}
+
+// Writes the texts into the module's input with their sizes. Plain ASCII, the usual case, is
+// copied a character at a time, which is far quicker than joining the texts or calling the
+// encoder for each; any other text goes through the encoder after all.
 function writeTexts(texts) {
     const count = texts.length;
     let left = 0; // characters in the texts not yet written
     for (let i = 0; i < count; ++i) {
         left += texts[i].length;
     }
-    const sizesAt = wasm.tarvido_lengths(count);
-    let room = left;
-    let inputAt = wasm.tarvido_input(room);
-    let bytes = bytesAt(inputAt, room);
-    let sizes = new Uint32Array(wasm.memory.buffer, sizesAt, count);
+    if (scratchBytes.length < left) {
+        scratchBytes = new Uint8Array(left);
+    }
+    if (scratchSizes.length < count) {
+        scratchSizes = new Uint32Array(count);
+    }
+    let bytes = scratchBytes;
+    const sizes = scratchSizes;
     let offset = 0;
     for (let i = 0; i < count; ++i) {
         const text = texts[i];
         const start = offset;
-        let j = 0;
-        for (; j < text.length; ++j) {
-            const c = text.charCodeAt(j);
-            if (c >= 0x80) {
-                break;
-            }
-            bytes[offset++] = c;
-        }
-        left -= text.length;
-        if (j < text.length) {
+        const size = text.length;
+        offset += size;
+        left -= size;
+        if (copyUnits(text, bytes, start) >= 0x80) {
             // At most three bytes for each UTF-16 unit, and the later texts still to come.
-            const needed = start + 3 * text.length + left;
-            if (needed > room) {
-                room = 2 * needed;
-                inputAt = wasm.tarvido_input(room);
-                bytes = bytesAt(inputAt, room);
-                sizes = new Uint32Array(wasm.memory.buffer, sizesAt, count);
+            const needed = start + 3 * size + left;
+            if (needed > bytes.length) {
+                const larger = new Uint8Array(2 * needed);
+                larger.set(bytes.subarray(0, start));
+                bytes = scratchBytes = larger;
             }
             offset = start + encoder.encodeInto(text, bytes.subarray(start)).written;
         }
         sizes[i] = offset - start;
     }
+    const sizesAt = wasm.tarvido_lengths(count);
+    const inputAt = wasm.tarvido_input(offset);
+    bytesAt(inputAt, offset).set(bytes.subarray(0, offset));
+    new Uint32Array(wasm.memory.buffer, sizesAt, count).set(sizes.subarray(0, count));
 }
 
 // The result bytes of a batch, one for each text.
