@@ -122,6 +122,15 @@ for (const entries of [texts.slice(0, 100000), mixed]) {
 const idsFile = join(work, `generated-ids-${count}.txt`);
 writeFileSync(idsFile, ids.join("\n") + "\n");
 
+// What both sides must do in any case: a million result objects, each with a new string.
+function objectsOnly(entries) {
+    const outcomes = new Array(entries.length);
+    for (let i = 0; i < entries.length; ++i) {
+        outcomes[i] = { outputText: entries[i] + " Z", clearInput: false };
+    }
+    return outcomes;
+}
+
 const commands = [
     ["tarvido-cli, whole run", () => runCli([], digits)],
     ["evaluateEntries", () => timed(() => tarvido.evaluateEntries(texts))],
@@ -139,6 +148,7 @@ const evaluateOne = () => {
     return outcomes;
 };
 commands.push(["evaluateEntry, one call each", () => timed(evaluateOne)]);
+commands.push(["result objects alone (the floor)", () => timed(() => objectsOnly(texts))]);
 
 // A first round warms up the engine and the caches, and is not counted.
 const times = commands.map(() => []);

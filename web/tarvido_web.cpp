@@ -66,16 +66,15 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// As on the command line's input, an entry ends at its first NUL.
+EntryOutcome EvaluateConverted(std::string_view utf8) {
+    Converted.clear();
+    Utf8ToWindows1252(utf8.substr(0, utf8.find('\0')), Converted);
+    return EvaluateEntry(Converted);
+}
+
 std::uint8_t EntryResult(std::string_view utf8) {
-    EntryOutcome outcome;
-    if (IsPlain(utf8)) {
-        outcome = EvaluateEntry(utf8);
-    } else {
-        // As on the command line's input, an entry ends at its first NUL.
-        Converted.clear();
-        Utf8ToWindows1252(utf8.substr(0, utf8.find('\0')), Converted);
-        outcome = EvaluateEntry(Converted);
-    }
+    EntryOutcome outcome = IsPlain(utf8) ? EvaluateEntry(utf8) : EvaluateConverted(utf8);
     std::string_view shown = outcome.outputText;
     if (outcome.clearInput) {
         return NumberMessageCode;
