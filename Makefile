@@ -79,7 +79,7 @@ bench: web
 	cmake --build --preset native -j $(JOBS)
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
-	node benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
+	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 
 fuzz:
 	@bash $(DEPS) fuzz

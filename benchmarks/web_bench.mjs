@@ -1,9 +1,9 @@
 // The package's batch form beside the native command line and beside plain JavaScript loops,
 // on the same 1,000,000 random 8-digit entries as batch_bench.sh. Every command runs RUNS
 // times, interleaved; the medians are printed.
-//   node web_bench.mjs PACKAGE/index.js PATH/TO/tarvido-cli [ENTRIES] [RUNS]
+//   node --expose-gc web_bench.mjs PACKAGE/index.js PATH/TO/tarvido-cli [ENTRIES] [RUNS]
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync, existsSync, openSync, closeSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
@@ -85,19 +85,25 @@ function digitLoop(entries) {
     return outcomes;
 }
 
+// The command line's whole run, timed by a shell as batch_bench.sh times it, so that the cost
+// of starting a process from this large one is not counted.
 function runCli(args, input) {
-    const stdin = openSync(input, "r");
-    const start = process.hrtime.bigint();
-    const run = spawnSync(cli, args, { stdio: [stdin, "ignore", "inherit"], env: { ...process.env, LC_ALL: "C.UTF-8" } });
-    const end = process.hrtime.bigint();
-    closeSync(stdin);
+    const script = 'start=${EPOCHREALTIME/[.,]/}; "$0" "$@" <"$INPUT" >/dev/null || exit; ' +
+        'end=${EPOCHREALTIME/[.,]/}; echo $((end - start))';
+    const run = spawnSync("bash", ["-c", script, cli, ...args], {
+        encoding: "utf8",
+        env: { ...process.env, LC_ALL: "C.UTF-8", INPUT: input },
+    });
     if (run.status !== 0) {
-        throw new Error(`${cli} ${args.join(" ")}: status ${run.status}`);
+        throw new Error(`${cli} ${args.join(" ")}: status ${run.status}: ${run.stderr}`);
     }
-    return Number(end - start) / 1e6;
+    return Number(run.stdout) / 1000;
 }
 
+// Each command pays for its own garbage only: what the one before it left is collected first
+// (with node --expose-gc).
 function timed(work) {
+    globalThis.gc?.();
     const start = process.hrtime.bigint();
     const result = work();
     const end = process.hrtime.bigint();
