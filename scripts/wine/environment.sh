@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Wine environment of every prefix of this project. make run, make screenshot (through
 # session.sh) and the test sessions source this file:
 #   source scripts/wine/environment.sh STATE_DIR [LOCALE]

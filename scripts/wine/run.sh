@@ -22,8 +22,12 @@ fi
 state=${TARVIDO_RUN_STATE:-$(cd "$(dirname "$exe")/../.." && pwd)/wine-$([ $mode = display ] && echo run || echo browser)}
 port=${TARVIDO_PORT:-}
 novnc=/usr/share/novnc
-# The window stands at 150,150 and is 193x131: the screen leaves a margin around it.
+# In the browser the window lives in a virtual desktop, which fills the screen; it stands at
+# 150,150 and is 193x131, and the screen leaves a margin around it. On a display, it is a window
+# of its own.
 screen=400x320
+desktop=("$screen")
+[ $mode = browser ] || desktop=()
 
 say() {
     echo "make run: $1" >&2
@@ -179,10 +183,10 @@ window_shown() {
 [ $mode = display ] || start_browser_servers
 
 # The first set-up boots a new prefix, which takes a while: Ctrl-C must not wait for it.
-if ! "$here/prefix.sh" --check "$screen"; then
+if ! "$here/prefix.sh" --check "${desktop[@]}"; then
     say "setting up Wine in $state (first run, about 15 s)..."
 fi
-setsid "$here/prefix.sh" "$screen" >"$work/wine.log" 2>&1 {lock_fd}>&- &
+setsid "$here/prefix.sh" "${desktop[@]}" >"$work/wine.log" 2>&1 {lock_fd}>&- &
 setup_pid=$!
 wait "$setup_pid" || status=$?
 setup_pid=

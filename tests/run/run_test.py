@@ -313,10 +313,20 @@ def type_digits(digits):
 # --- The checks ------------------------------------------------------------------------------
 
 
-def run_to_end(args, environment, command=None):
-    """Runs the run script (or a command given) to its end, without a terminal."""
-    return subprocess.run(command or ["bash", args.run, args.exe], env=environment,
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
+def run_to_end(args, environment, command=None, seconds=120):
+    """Runs the run script (or a command given) to its end, without a terminal. One that is
+    still going after the time given is a failure, and is stopped as Ctrl-C would stop it."""
+    command = command or ["bash", args.run, args.exe]
+    process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    try:
+        stdout, stderr = process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        check(False, f"{command} still running after {seconds} s")
+        os.killpg(process.pid, signal.SIGINT)
+        stdout, stderr = process.communicate()
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
 
 
 def check_taken_port(args, environment):
