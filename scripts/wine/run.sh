@@ -14,12 +14,14 @@
 set -euo pipefail
 exe=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$(dirname "$exe")/../.." && pwd)
 if [ -n "${DISPLAY:-}" ]; then
     mode=display
+    state=${TARVIDO_RUN_STATE:-$build/wine-run}
 else
     mode=browser
+    state=${TARVIDO_RUN_STATE:-$build/wine-browser}
 fi
-state=${TARVIDO_RUN_STATE:-$(cd "$(dirname "$exe")/../.." && pwd)/wine-$([ $mode = display ] && echo run || echo browser)}
 port=${TARVIDO_PORT:-}
 novnc=/usr/share/novnc
 # In the browser the window lives in a virtual desktop, which fills the screen; it stands at
@@ -54,7 +56,13 @@ fi
 # The run's own files stay in the caller's temporary folder; Wine's go into the state folder.
 case ${TMPDIR:=/tmp} in
 /*) ;;
-*) TMPDIR=$(cd "$TMPDIR" 2>/dev/null && pwd) || { say "TMPDIR '$TMPDIR' is not a folder"; exit 1; } ;;
+*)
+    if ! absolute=$(cd "$TMPDIR" 2>/dev/null && pwd); then
+        say "TMPDIR '$TMPDIR' is not a folder"
+        exit 1
+    fi
+    TMPDIR=$absolute
+    ;;
 esac
 # The password, the X cookie, the sockets and the logs (which may quote the address) stay in a
 # folder that only this user can read, and go when the run ends.
@@ -70,6 +78,7 @@ if ! flock -n "$lock_fd"; then
     fi
     exit 1
 fi
+rm -f "$state/address" # from a run that was killed
 work=$(mktemp -d "$TMPDIR/tarvido-run.XXXXXXXX")
 source "$here/environment.sh" "$state"
 state=$wine_state

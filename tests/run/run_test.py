@@ -594,8 +594,8 @@ def wrong_vnc_logins(port, count):
 
 def check_run_listeners(processes, workdir):
     """The run's X and VNC servers listen on no socket file outside its private folder (the X
-    server only on an abstract one, behind its cookie). The Wine server's socket has a relative name in a folder of its
-    own; "*" is a socket with no name, which nobody can reach."""
+    server only on an abstract one, behind its cookie). The Wine server's socket has a relative
+    name in a folder of its own; "*" is a socket with no name, which nobody can reach."""
     outside = [path for path in unix_listeners(processes)
                if not (path.startswith("@") or path.startswith(workdir + "/")
                        or path in ("socket", "*"))]
