@@ -462,23 +462,25 @@ def stop_run(script_pid, terminal):
 SETUP_NOTICE = "make run: setting up Wine in "
 
 
-def check_interrupted_setup(args, environment, prefix):
-    """Ctrl-C while the first run sets up its prefix: the run stops everything at once, and the
-    next one sets the prefix up again (this function leaves it running)."""
+def check_interrupted_setup(args, environment, prefix, moments):
+    """Ctrl-C while the first run sets up its prefix, at each moment given (seconds after the
+    notice): the run stops everything at once, and the next one sets the prefix up again (this
+    function leaves the last one running)."""
     shutil.rmtree(os.path.abspath(args.state), ignore_errors=True)
-    script_pid, terminal = start_run(args, environment)
-    notice = wait_until(lambda: SETUP_NOTICE in read_terminal(terminal, 0.2), 60, 0)
-    check(notice, f"no notice of the first set-up; the terminal shows: {read_terminal(terminal)!r}")
-    time.sleep(3)  # well into the boot of the new prefix
-    code = interrupt(script_pid, terminal, run_processes(script_pid, prefix))
-    if code is None:
-        stop_run(script_pid, terminal)
-    else:
-        os.close(terminal)
-        check(code == 130, f"exit status after Ctrl-C in the set-up: {code}, expected 130")
-    check_nothing_of_prefix(prefix, "Ctrl-C in the set-up")
-    script_pid, terminal = start_run(args, environment)
-    return script_pid, terminal
+    for seconds in moments:
+        script_pid, terminal = start_run(args, environment)
+        notice = wait_until(lambda: SETUP_NOTICE in read_terminal(terminal, 0.2), 60, 0)
+        check(notice, f"no notice of the set-up; the terminal shows: {read_terminal(terminal)!r}")
+        time.sleep(seconds)
+        code = interrupt(script_pid, terminal, run_processes(script_pid, prefix))
+        if code is None:
+            stop_run(script_pid, terminal)
+        else:
+            os.close(terminal)
+            check(code == 130, f"exit status after Ctrl-C {seconds} s into the set-up: {code}, "
+                  "expected 130")
+        check_nothing_of_prefix(prefix, f"Ctrl-C {seconds} s into the set-up")
+    return start_run(args, environment)
 
 
 def check_display_run(args, environment):
@@ -494,7 +496,7 @@ def check_display_run(args, environment):
         if not check(number, "Xvfb did not start"):
             return
         script_pid, terminal = check_interrupted_setup(
-            args, dict(environment, DISPLAY=f":{number}"), prefix)
+            args, dict(environment, DISPLAY=f":{number}"), prefix, [1, 6])
         try:
             wine_environment, controls = find_window(args, script_pid, prefix)
             if not controls:
@@ -641,7 +643,7 @@ def check_failed_program(args, environment, temporary):
 def check_browser_run(args, environment):
     prefix = os.path.join(os.path.abspath(args.state), "prefix")
     temporary = environment["TMPDIR"]
-    script_pid, terminal = start_run(args, environment)
+    script_pid, terminal = check_interrupted_setup(args, environment, prefix, [4])
     browser = None
     profile = tempfile.mkdtemp(prefix="chromium.", dir=temporary)
     chromium_temporary = tempfile.mkdtemp(prefix="chromium-tmp.", dir=temporary)
@@ -652,6 +654,8 @@ def check_browser_run(args, environment):
         wine_environment, controls = find_window(args, script_pid, prefix)
         if not controls:
             return
+        check(SETUP_NOTICE in read_terminal(terminal),
+              f"no notice when the set-up is done again: {read_terminal(terminal)!r}")
 
         def controls_now():
             return peek(args.peek, wine_environment)
