@@ -27,11 +27,15 @@ output=$(timeout 60 "$session" "$state" run cmd /c echo ready </dev/null 2>&1)
 
 source "$(dirname "$session")/environment.sh" "$state"
 server=$(cat "$WINEPREFIX/wineserver" 2>/dev/null)
-[ -n "$server" ] && [ -d "$TMPDIR/$server" ] ||
+if [ -z "$server" ] || [ ! -d "$TMPDIR/$server" ]; then
     fail "the Wine server's folder '$server' is not in $TMPDIR"
+fi
 
 timeout 60 "$session" "$state" stop
 left=$(wine_processes)
-[ -z "$left" ] || fail "Wine processes left after stop: $left"
-kill -KILL $left 2>/dev/null
+if [ -n "$left" ]; then
+    fail "Wine processes left after stop: ${left//$'\n'/ }"
+    # shellcheck disable=SC2086 # one pid a word
+    kill -KILL $left
+fi
 exit $failed
