@@ -78,18 +78,18 @@ fuzz:
 	build/fuzz/bin/entry_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus
 	build/fuzz/bin/identifier_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/identifier_corpus fuzz/identifier_corpus
 
-# With no display, the window opens in a web browser (scripts/run-browser.sh).
+# With no display, the window opens in a web browser (scripts/wine/run.sh).
 run:
 	@bash $(DEPS) win32 wine $(if $(DISPLAY),,browser)
 	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS) --target tarvido
-	bash scripts/run.sh build/win32/bin/tarvido.exe
+	bash scripts/wine/run.sh build/win32/bin/tarvido.exe
 
 screenshot:
 	@bash $(DEPS) win32 screenshot
 	cmake --preset win32
 	cmake --build --preset win32 -j $(JOBS) --target tarvido
-	bash scripts/screenshot.sh build/win32/bin/tarvido.exe build/tarvido.png
+	bash scripts/wine/screenshot.sh build/win32/bin/tarvido.exe build/tarvido.png
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

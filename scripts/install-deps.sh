@@ -11,7 +11,8 @@ packages_for() {
         build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
-        wine) echo "wine wine32:i386 xvfb fonts-wine locales" ;;
+        # x11-utils: make run checks the display, and waits for the window, with its tools.
+        wine) echo "wine wine32:i386 xvfb fonts-wine locales x11-utils" ;;
         screenshot) echo "wine wine32:i386 xvfb fonts-wine imagemagick" ;;
         dist) echo "git dpkg-dev file strip-nondeterminism" ;;
         release) echo "lintian man-db unzip" ;;

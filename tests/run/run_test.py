@@ -66,12 +66,26 @@ def process_table():
     return table
 
 
+def prefix_markers(prefix):
+    """The environment entries of Wine's processes for a prefix, and for the one that may be
+    being built beside it."""
+    return [b"WINEPREFIX=" + path.encode() for path in (prefix, prefix + ".new")]
+
+
+def prefix_processes(prefix):
+    """The live processes that Wine started for a prefix."""
+    markers = prefix_markers(prefix)
+    return sorted(pid for pid, (_, state, _, env) in process_table().items()
+                  if state != "Z" and any(marker in env for marker in markers))
+
+
 def run_processes(script_pid, prefix):
     """{pid: start time} of the live processes of a run: the script's descendants, and every
     process that Wine started for the run's prefix (the Wine server leaves the tree)."""
     table = process_table()
-    marker = b"WINEPREFIX=" + prefix.encode()
-    found = {pid for pid, (_, _, _, env) in table.items() if marker in env}
+    markers = prefix_markers(prefix)
+    found = {pid for pid, (_, _, _, env) in table.items()
+             if any(marker in env for marker in markers)}
     found.add(script_pid)
     grew = True
     while grew:
@@ -85,6 +99,14 @@ def still_running(processes):
     table = process_table()
     return [pid for pid, start in processes.items()
             if pid in table and table[pid][2] == start and table[pid][1] != "Z"]
+
+
+def unix_listeners(pids):
+    """The paths of the UNIX sockets that one of pids listens on ("@..." for abstract ones)."""
+    output = subprocess.run(["ss", "-H", "-l", "-n", "-x", "-p"], capture_output=True,
+                            text=True, timeout=30, check=True).stdout
+    return [line.split()[4] for line in output.splitlines()
+            if {int(pid) for pid in re.findall(r"pid=(\d+)", line)} & set(pids)]
 
 
 def listening_sockets(pids):
@@ -103,11 +125,13 @@ def listening_sockets(pids):
 # --- The run in its own terminal -------------------------------------------------------------
 
 
-def start_in_terminal(command, environment):
+def start_in_terminal(command, environment, folder=None):
     """Runs command as the foreground job of a new pseudo-terminal, as in a shell window."""
     pid, terminal = pty.fork()
     if pid == 0:
         try:
+            if folder:
+                os.chdir(folder)
             os.execvpe(command[0], command, environment)
         finally:
             os._exit(127)
@@ -160,7 +184,7 @@ devtools = None
 last_id = 0
 
 
-def start_chromium(profile):
+def start_chromium(profile, temporary):
     command = ["chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
                f"--user-data-dir={profile}", "--remote-debugging-port=0", "--window-size=400,320",
@@ -168,7 +192,8 @@ def start_chromium(profile):
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
     browser = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
+                               stderr=subprocess.DEVNULL, start_new_session=True,
+                               env=dict(os.environ, TMPDIR=temporary))
     active_port = os.path.join(profile, "DevToolsActivePort")
     lines = wait_until(lambda: os.path.exists(active_port) and open(active_port).read().split(),
                        60)
@@ -180,6 +205,37 @@ def start_chromium(profile):
     devtools = websocket.create_connection(pages[0]["webSocketDebuggerUrl"], timeout=60,
                                            suppress_origin=True)
     return browser
+
+
+def stop_chromium(browser, temporary):
+    """Lets Chromium end as it would when closed. Its temporary files, which it leaves even
+    then, must be in the folder that it was given, which goes with the test."""
+    left = [name for name in os.listdir(temporary) if name.startswith("org.chromium.")]
+    check(left, f"Chromium's temporary files are not in {temporary}")
+    devtools.close()
+    os.killpg(browser.pid, signal.SIGTERM)
+    try:
+        browser.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        check(False, "Chromium did not end after SIGTERM")
+        os.killpg(browser.pid, signal.SIGKILL)
+        browser.wait()
+    # Its helpers end with it.
+    wait_until(lambda: not group_members(browser.pid), 10)
+    for pid in group_members(browser.pid):
+        os.kill(pid, signal.SIGKILL)
+
+
+def group_members(group):
+    return [pid for pid, (_, state, _, _) in process_table().items()
+            if state != "Z" and pid_group(pid) == group]
+
+
+def pid_group(pid):
+    try:
+        return os.getpgid(pid)
+    except OSError:
+        return None
 
 
 def call(method, **params):
@@ -257,40 +313,89 @@ def type_digits(digits):
 # --- The checks ------------------------------------------------------------------------------
 
 
+def run_to_end(args, environment, command=None, seconds=120):
+    """Runs the run script (or a command given) to its end, without a terminal. One that is
+    still going after the time given is a failure, and is stopped as Ctrl-C would stop it."""
+    command = command or ["bash", args.run, args.exe]
+    process = subprocess.Popen(command, env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    try:
+        stdout, stderr = process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        check(False, f"{command} still running after {seconds} s")
+        os.killpg(process.pid, signal.SIGINT)
+        stdout, stderr = process.communicate()
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+
+
 def check_taken_port(args, environment):
     """A fixed port that is taken stops the run with a clear message, and leaves nothing."""
     holder = socket.socket()
     holder.bind(("127.0.0.1", 0))
     holder.listen(1)
     taken = holder.getsockname()[1]
-    before = set(os.listdir(tempfile.gettempdir()))
-    servers_before = set(private_servers())
+    temporary = environment["TMPDIR"]
+    before = set(os.listdir(temporary))
+    servers_before = set(private_servers(temporary))
+    # Another user's run, which starts and ends servers of its own meanwhile, is none of ours.
+    other_run = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(600)",
+                                  "/tmp/tarvido-run.someone/vnc.sock"])
     try:
-        result = subprocess.run(["bash", args.run, args.exe],
-                                env=dict(environment, TARVIDO_PORT=str(taken)),
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=120)
+        result = run_to_end(args, dict(environment, TARVIDO_PORT=str(taken)))
+        leftover = set(private_servers(temporary)) - servers_before
     finally:
         holder.close()
+        other_run.kill()
+        other_run.wait()
     check(result.returncode == 1, f"taken port: exit status {result.returncode}, expected 1")
     check(result.stderr.startswith(f"make run: port {taken} on 127.0.0.1 is taken"),
           f"taken port: unclear message {result.stderr!r}")
-    left = {name for name in set(os.listdir(tempfile.gettempdir())) - before
+    left = {name for name in set(os.listdir(temporary)) - before
             if name.startswith("tarvido-run.")}
     check(not left, f"taken port: temporary folders left behind: {sorted(left)}")
-    leftover = set(private_servers()) - servers_before
     check(not leftover, f"taken port: processes left behind: {sorted(leftover)}")
 
 
-def private_servers():
-    """Processes that use a run's private folder (the VNC server and the web server)."""
+def private_servers(temporary):
+    """Processes that use the private folder of a run in the given temporary folder (the VNC
+    server and the web server)."""
+    marker = os.path.join(temporary, "tarvido-run.").encode()
     return [pid for pid in process_table()
-            if any(b"/tarvido-run." in argument for argument in command_line(pid))]
+            if any(marker in argument for argument in command_line(pid))]
 
 
-def start_run(args, environment):
+def check_refused_settings(args, environment):
+    """Settings that make no run: each stops at once with one line that says why."""
+    cases = [(dict(TARVIDO_PORT=port), 2,
+              f"make run: TARVIDO_PORT must be a port number from 1 to 65535, not '{port}'")
+             for port in ("0", "65536", "99999", "08080", "-1", "80x", " 80")]
+    # A display that no X server serves: Wine alone would fail without a word of why.
+    cases.append((dict(DISPLAY=":987"), 1, "make run: cannot open the X display ':987' "
+                  "(unset DISPLAY to see the window in a browser)"))
+    for settings, expected_code, expected_message in cases:
+        result = run_to_end(args, dict(environment, **settings))
+        check(result.returncode == expected_code and result.stderr == expected_message + "\n"
+              and not result.stdout,
+              f"{settings}: exit status {result.returncode} (expected {expected_code}), "
+              f"printed {result.stdout!r} {result.stderr!r} (expected {expected_message!r})")
+
+
+def check_server_folder(prefix, state):
+    """Wine's server keeps its folder in the run's state folder, never in /tmp."""
+    try:
+        with open(os.path.join(prefix, "wineserver")) as name_file:
+            name = name_file.read().strip()
+    except OSError as error:
+        name = ""
+        check(False, f"the prefix names no server folder: {error}")
+    check(name and os.path.isdir(os.path.join(state, "tmp", name)),
+          f"the Wine server's folder '{name}' is not in {state}/tmp")
+
+
+def start_run(args, environment, folder=None):
     terminal_output.clear()
-    return start_in_terminal(["bash", args.run, args.exe], environment)
+    return start_in_terminal(["bash", args.run, args.exe], environment, folder)
 
 
 def find_window(args, script_pid, prefix):
@@ -327,6 +432,14 @@ def check_stopped(processes, how):
     check(not running, f"processes left running after {how}: {running}")
 
 
+def check_nothing_of_prefix(prefix, how):
+    """Once a run has ended, no process of its prefix may remain, not even for a moment."""
+    left = prefix_processes(prefix)
+    check(not left, f"Wine processes of {prefix} still there when the run ended ({how}): {left}")
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+
+
 def interrupt(script_pid, terminal, processes):
     """Types Ctrl-C into the run's terminal; gives the run's exit code, or None if it goes on.
     Every process of the run must end."""
@@ -346,6 +459,30 @@ def stop_run(script_pid, terminal):
     os.close(terminal)
 
 
+SETUP_NOTICE = "make run: setting up Wine in "
+
+
+def check_interrupted_setup(args, environment, prefix, moments):
+    """Ctrl-C while the first run sets up its prefix, at each moment given (seconds after the
+    notice): the run stops everything at once, and the next one sets the prefix up again (this
+    function leaves the last one running)."""
+    shutil.rmtree(os.path.abspath(args.state), ignore_errors=True)
+    for seconds in moments:
+        script_pid, terminal = start_run(args, environment)
+        notice = wait_until(lambda: SETUP_NOTICE in read_terminal(terminal, 0.2), 60, 0)
+        check(notice, f"no notice of the set-up; the terminal shows: {read_terminal(terminal)!r}")
+        time.sleep(seconds)
+        code = interrupt(script_pid, terminal, run_processes(script_pid, prefix))
+        if code is None:
+            stop_run(script_pid, terminal)
+        else:
+            os.close(terminal)
+            check(code == 130, f"exit status after Ctrl-C {seconds} s into the set-up: {code}, "
+                  "expected 130")
+        check_nothing_of_prefix(prefix, f"Ctrl-C {seconds} s into the set-up")
+    return start_run(args, environment)
+
+
 def check_display_run(args, environment):
     """With a display, the window opens there, and Ctrl-C stops it."""
     prefix = os.path.join(os.path.abspath(args.state), "prefix")
@@ -358,16 +495,21 @@ def check_display_run(args, environment):
         number = os.read(ready, 16).decode().strip()
         if not check(number, "Xvfb did not start"):
             return
-        script_pid, terminal = start_run(args, dict(environment, DISPLAY=f":{number}"))
+        script_pid, terminal = check_interrupted_setup(
+            args, dict(environment, DISPLAY=f":{number}"), prefix, [1, 6])
         try:
             wine_environment, controls = find_window(args, script_pid, prefix)
             if not controls:
                 return
+            check(SETUP_NOTICE in read_terminal(terminal),
+                  f"no notice when the set-up is done again: {read_terminal(terminal)!r}")
             check(wine_environment.get("DISPLAY") == f":{number}",
                   f"the window went to display {wine_environment.get('DISPLAY')}")
+            check_server_folder(prefix, os.path.abspath(args.state))
             processes = run_processes(script_pid, prefix)
             if interrupt(script_pid, terminal, processes) is not None:
                 script_pid = None
+                check_nothing_of_prefix(prefix, "Ctrl-C")
         finally:
             if script_pid:
                 stop_run(script_pid, terminal)
@@ -412,11 +554,99 @@ def connect_page(url):
     return page_point
 
 
+def wrong_vnc_logins(port, count):
+    """Logs in to the VNC server through the web server's websocket with a wrong password,
+    count times, as any local user can; gives the server's answer to each: "refused" when it
+    checked the password, else what it said instead."""
+    answers = []
+    for _ in range(count):
+        connection = websocket.create_connection(f"ws://127.0.0.1:{port}/websockify",
+                                                 subprotocols=["binary"], timeout=30,
+                                                 suppress_origin=True)
+        received = bytearray()
+
+        def receive(size):
+            while len(received) < size:
+                received.extend(connection.recv())
+            chunk = bytes(received[:size])
+            del received[:size]
+            return chunk
+
+        try:
+            version = receive(12)
+            if version != b"RFB 003.008\n":  # a server that sends a client away says 3.3
+                answers.append(f"{version!r} {bytes(received)!r}")
+                continue
+            connection.send_binary(version)
+            types = receive(receive(1)[0])
+            if 2 not in types:  # VNC authentication
+                answers.append(f"security types {list(types)}")
+                continue
+            connection.send_binary(bytes([2]))
+            receive(16)  # the challenge
+            connection.send_binary(bytes(16))  # not the answer for any password one could type
+            result = int.from_bytes(receive(4), "big")
+            answers.append("refused" if result == 1 else f"security result {result}")
+        except (websocket.WebSocketException, OSError) as error:
+            answers.append(f"{error!r} after {bytes(received)!r}")
+        finally:
+            connection.close()
+    return answers
+
+
+def check_run_listeners(processes, workdir):
+    """The run's X and VNC servers listen on no socket file outside its private folder (the X
+    server only on an abstract one, behind its cookie). The Wine server's socket has a relative
+    name in a folder of its own; "*" is a socket with no name, which nobody can reach."""
+    outside = [path for path in unix_listeners(processes)
+               if not (path.startswith("@") or path.startswith(workdir + "/")
+                       or path in ("socket", "*"))]
+    check(not outside, f"the run listens on UNIX sockets outside {workdir}: {outside}")
+
+
+def check_second_run(args, environment, url, processes):
+    """A second run on the same prefix says that the first is going, and leaves it alone."""
+    result = run_to_end(args, environment)
+    expected = f"already running with the Wine prefix in {os.path.abspath(args.state)}; open {url}"
+    check(result.returncode == 1 and expected in result.stderr,
+          f"second run: exit status {result.returncode}, printed {result.stderr!r}")
+    running = still_running(processes)
+    ended = [pid for pid in processes if pid not in running]
+    check(not ended, f"the second run ended processes of the first: {ended}")
+
+
+def check_early_ends(args, environment, prefix):
+    """A run whose output ends early (the reader has seen what it wanted) leaves nothing."""
+    for attempt in range(3):
+        result = run_to_end(args, environment, ["bash", "-c", 'bash "$0" "$1" | grep -m1 running',
+                                                args.run, args.exe])
+        check("Tarvido is running" in result.stdout,
+              f"early end {attempt}: printed {result.stdout!r} {result.stderr!r}")
+        check_nothing_of_prefix(prefix, f"output closed, attempt {attempt}")
+
+
+def check_failed_program(args, environment, temporary):
+    """A program that Wine cannot start: no address, and the end of Wine's log says why."""
+    broken = os.path.join(temporary, "broken.exe")
+    with open(broken, "w") as program:
+        program.write("not a program\n")
+    result = run_to_end(args, environment, ["bash", args.run, broken])
+    lines = result.stderr.splitlines()
+    heading = "make run: the end of wine.log:"
+    check(result.returncode == 1 and "Tarvido is running" not in result.stdout
+          and any("before its window appeared" in line for line in lines)
+          and heading in lines and lines.index(heading) + 1 < len(lines),
+          f"a program that cannot start: exit status {result.returncode}, printed "
+          f"{result.stdout!r} {result.stderr!r}")
+
+
 def check_browser_run(args, environment):
     prefix = os.path.join(os.path.abspath(args.state), "prefix")
-    script_pid, terminal = start_run(args, environment)
+    temporary = environment["TMPDIR"]
+    script_pid, terminal = check_interrupted_setup(args, environment, prefix, [4])
     browser = None
-    profile = tempfile.mkdtemp(prefix="tarvido-chromium.")
+    profile = tempfile.mkdtemp(prefix="chromium.", dir=temporary)
+    chromium_temporary = tempfile.mkdtemp(prefix="chromium-tmp.", dir=temporary)
     try:
         url, port = wait_for_address(terminal)
         if not url:
@@ -424,6 +654,8 @@ def check_browser_run(args, environment):
         wine_environment, controls = find_window(args, script_pid, prefix)
         if not controls:
             return
+        check(SETUP_NOTICE in read_terminal(terminal),
+              f"no notice when the set-up is done again: {read_terminal(terminal)!r}")
 
         def controls_now():
             return peek(args.peek, wine_environment)
@@ -437,8 +669,12 @@ def check_browser_run(args, environment):
         workdir = os.path.dirname(vnc_sockets[0]) if vnc_sockets else None
         check(workdir and os.stat(workdir).st_mode & 0o077 == 0,
               f"the run's private folder {workdir} is missing or open to others")
+        check_run_listeners(processes, workdir or "")
+        check_server_folder(prefix, os.path.abspath(args.state))
+        check_second_run(args, environment, url, processes)
+        check(len(controls_now()) == 5, "the window went after a second run was refused")
 
-        browser = start_chromium(profile)
+        browser = start_chromium(profile, chromium_temporary)
         call("Emulation.setDeviceMetricsOverride", width=400, height=320, deviceScaleFactor=1,
              mobile=False)
         call("Page.enable")  # for the script below to take effect
@@ -456,6 +692,10 @@ def check_browser_run(args, environment):
         state = page_state()
         check(refused in " ".join(state.get("statuses", [])) and not state["everConnected"],
               f"page with a wrong password: {state}")
+        # More wrong logins than a VNC server's blacklist allows: each one is still checked and
+        # refused, and the owner's address still connects below.
+        answers = wrong_vnc_logins(port, 8)
+        check(answers == ["refused"] * 8, f"wrong logins through the websocket: {answers}")
 
         page_point = connect_page(url)
         if not page_point:
@@ -491,18 +731,23 @@ def check_browser_run(args, environment):
         if code is not None:
             script_pid = None
             check(code == 130, f"exit status after Ctrl-C: {code}, expected 130")
+            check_nothing_of_prefix(prefix, "Ctrl-C")
         check(not os.path.exists(workdir), f"{workdir} left behind after Ctrl-C")
         with socket.socket() as probe:
             check(probe.connect_ex(("127.0.0.1", port)) != 0, f"port {port} still open")
         if script_pid:
             return
 
-        # The next run starts in the kept prefix, and ends when the program does: "salir".
+        # The next run starts in the kept prefix, with no notice of a set-up, and ends when the
+        # program does: "salir". Its TMPDIR is relative, as a user may well set it.
         os.close(terminal)
-        script_pid, terminal = start_run(args, environment)
+        os.mkdir(os.path.join(temporary, "relative"))
+        script_pid, terminal = start_run(args, dict(environment, TMPDIR="relative"), temporary)
         url, port = wait_for_address(terminal)
         if not url:
             return
+        check(SETUP_NOTICE not in read_terminal(terminal),
+              f"a notice of a set-up in a ready prefix: {read_terminal(terminal)!r}")
         _, controls = find_window(args, script_pid, prefix)
         page_point = controls and connect_page(url)
         if not page_point:
@@ -516,13 +761,16 @@ def check_browser_run(args, environment):
         if check(exit_codes, "the run went on after \"salir\""):
             script_pid = None
             check(exit_codes == [0], f"exit status after \"salir\": {exit_codes}, expected 0")
+            check_nothing_of_prefix(prefix, "\"salir\"")
         check_stopped(processes, "\"salir\"")
+        left = os.listdir(os.path.join(temporary, "relative"))
+        check(not left, f"left in the relative TMPDIR: {left}")
+
+        check_early_ends(args, environment, prefix)
+        check_failed_program(args, environment, temporary)
     finally:
         if browser:
-            devtools.close()
-            os.killpg(browser.pid, signal.SIGKILL)
-            browser.wait()
-        shutil.rmtree(profile, ignore_errors=True)
+            stop_chromium(browser, chromium_temporary)
         if script_pid:
             stop_run(script_pid, terminal)
         else:
@@ -539,11 +787,18 @@ def main():
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("DISPLAY", "XAUTHORITY", "TARVIDO_PORT")}
     environment["TARVIDO_RUN_STATE"] = os.path.abspath(args.state)
-    if args.mode == "browser":
-        check_taken_port(args, environment)
-        check_browser_run(args, environment)
-    else:
-        check_display_run(args, environment)
+    # The runs' private folders go into a temporary folder of this test's own.
+    temporary = tempfile.mkdtemp(prefix="tarvido-run-test.")
+    environment["TMPDIR"] = temporary
+    try:
+        check_refused_settings(args, environment)
+        if args.mode == "browser":
+            check_taken_port(args, environment)
+            check_browser_run(args, environment)
+        else:
+            check_display_run(args, environment)
+    finally:
+        shutil.rmtree(temporary, ignore_errors=True)
     print(f"run.{args.mode}: {len(failures)} failed", flush=True)
     return 1 if failures else 0
 

@@ -4,9 +4,9 @@
 set -euo pipefail
 exe=$1
 output=$2
-top=$(cd "$(dirname "$0")/.." && pwd)
-session="$top/tests/wine/wine-session.sh"
-state="$top/build/screenshot-wine"
+here=$(cd "$(dirname "$0")" && pwd)
+session="$here/session.sh"
+state="$here/../../build/screenshot-wine"
 
 trap '"$session" "$state" stop >/dev/null 2>&1 || true' EXIT
 "$session" "$state" start
