@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "number_reader.hpp"
+
 namespace {
 
 void SetText(OutcomeText& shown, std::string_view text) noexcept {

@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 // Handles kept after start-up; a WM_COMMAND's sender is told apart by comparing with them.
 extern HWND InputBox;
 extern HWND OutputBox;
@@ -12,9 +10,6 @@ extern HWND NifButton;
 extern HWND ExitButton;
 
 extern HFONT UiFont;
-
-// What the last NIF command wrote to the output box.
-extern std::string ResultText;
 
 inline constexpr char MainClassName[] = "ivlo";
 inline constexpr char MainTitle[] = "Tarvido 3.0 by ivlo";
@@ -31,6 +26,3 @@ HWND CreateMainWindow();
 [[noreturn]] void Terminate(UINT exitCode);
 
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Reads the input box, evaluates it, and shows the outcome.
-void HandleNifCommand();
