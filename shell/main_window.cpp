@@ -69,7 +69,7 @@ HWND CreateMainWindow() {
 void RunMessageLoop(HWND mainWindow) {
     // GetMessageA gives -1 on an error; looping on it would spin for ever.
     for (;;) {
-        // Deliberately filtered on the main window: no thread message is served; Terminate ends.
+        // Deliberate window filter: thread messages stay unread, so only Terminate ends the run.
         BOOL got = GetMessageA(&LoopMessage, mainWindow, 0, 0);
         if (got == 0 || got == -1) {
             break;
@@ -81,7 +81,7 @@ void RunMessageLoop(HWND mainWindow) {
 }
 
 void Terminate(UINT exitCode) {
-    // Deliberately freed though ExitProcess follows: it is the clean-up that termination runs.
+    // Deliberately freed right before ExitProcess: a leak checker then finds no block of ours.
     ReleaseText(ResultText);
     ExitProcess(exitCode);
 }
