@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check_letter.hpp"
+#include "text_to_integer.hpp"
 #include "identifier.hpp"
 #include "identifier_generation.hpp"
 

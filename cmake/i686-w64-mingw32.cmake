@@ -11,6 +11,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# The C++ runtime goes into the executable, so that a bare Windows needs no extra DLL.
+# What a program uses of the C++ runtime goes into the executable, so that a bare Windows needs
+# no extra DLL. tarvido.exe itself uses none of it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
+
+# tarvido.exe is stripped on its own (shell/CMakeLists.txt), beside an unstripped twin. A build
+# tree from when every program was stripped still has -s in its cache.
+if(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL STREQUAL "-s")
+  set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL "" CACHE STRING "Linker flags for MinSizeRel" FORCE)
+endif()

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "check_letter.hpp"
+#include "text_to_integer.hpp"
 #include "decimal_digits.hpp"
 
 namespace {

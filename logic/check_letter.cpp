@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "number_reader.hpp"
+
 namespace {
 
 void SetText(OutcomeText& shown, std::string_view text) noexcept {

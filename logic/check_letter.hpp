@@ -1,21 +1,12 @@
 // Check letter of a Spanish identity number (DNI -> NIF), with no platform dependency.
 //
-// Texts are byte strings in Windows-1252, the code page the window works in.
+// Texts are byte strings in Windows-1252, the code page the window works in. Nothing here
+// throws or allocates, so that the window links it with no C++ runtime.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 #include <string_view>
-
-// The one failure of TextToInteger: the text is not one well-formed number in range.
-struct ConversionError : std::exception {
-    explicit ConversionError(std::string_view offendingText);
-    const char* what() const noexcept override;
-
-    std::string text;  // the text that failed to convert
-};
 
 // The 23 letters, indexed by the number modulo 23.
 inline constexpr std::string_view LetterTable = "TRWAGMYFPDXBNJZSQVHLCKE";
@@ -48,20 +39,6 @@ static_assert(alignof(EntryOutcome) == 1);
 
 // The bytes that WriteEntryOutcome may use at `out`.
 inline constexpr std::size_t EntryOutcomeRoom = sizeof(EntryOutcome);
-
-// A number read from text, or none. A plain record, so that it comes back in registers.
-struct NumberReading {
-    std::int32_t value;
-    bool valid;
-};
-
-// Reads a signed 32-bit number: leading blanks, then an optional sign and decimal digits, or a
-// hexadecimal number after "$", "x", "X", "0x" or "0X". Nothing may follow the digits.
-// `valid` is false where the text is not such a number in range.
-NumberReading TryTextToInteger(std::string_view text) noexcept;
-
-// The same rule, failing with ConversionError.
-std::int32_t TextToInteger(std::string_view text);
 
 // The letter for n. The sign never changes it: -n has the letter of n.
 char CheckLetter(std::int32_t n) noexcept;

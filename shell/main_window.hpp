@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "version.hpp"
 
 // Handles kept after start-up; a WM_COMMAND's sender is told apart by comparing with them.
@@ -14,9 +12,6 @@ extern HWND NifButton;
 extern HWND ExitButton;
 
 extern HFONT UiFont;
-
-// What the last NIF command wrote to the output box.
-extern std::string ResultText;
 
 inline constexpr char MainClassName[] = "ivlo";
 inline constexpr char MainTitle[] = "Tarvido " TARVIDO_VERSION " by ivlo";
@@ -33,6 +28,3 @@ HWND CreateMainWindow();
 [[noreturn]] void Terminate(UINT exitCode);
 
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Reads the input box, evaluates it, and shows the outcome.
-void HandleNifCommand();

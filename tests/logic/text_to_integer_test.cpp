@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "check_letter.hpp"
+#include "text_to_integer.hpp"
 
 namespace {
 

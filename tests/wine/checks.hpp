@@ -11,7 +11,9 @@
 inline int PassedChecks = 0;
 inline int FailedChecks = 0;
 
-inline void RecordCheck(bool passed, const char* file, int line, const char* format, ...) {
+// The compiler checks the arguments of every message against its format.
+[[gnu::format(printf, 4, 5)]] inline void RecordCheck(bool passed, const char* file, int line,
+                                                      const char* format, ...) {
     if (passed) {
         ++PassedChecks;
         return;

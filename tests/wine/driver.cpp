@@ -1,8 +1,9 @@
 // Drives the real tarvido.exe from another process, as a user or an assistive tool would.
 //   driver.exe PROGRAM SCENARIO
 //   driver.exe PROGRAM code-page CODE_PAGE
-// Scenarios: layout, nif, exit-salir, exit-close, exit-sysmenu, real-input, out-of-memory, and
-// code-page, which must run on a system whose ANSI code page is CODE_PAGE.
+// Scenarios: layout, nif, exit-salir, exit-close, exit-sysmenu, real-input, out-of-memory,
+// out-of-memory-storing, and code-page, which must run on a system whose ANSI code page is
+// CODE_PAGE.
 #include <windows.h>
 
 #include <algorithm>
@@ -197,8 +198,8 @@ void CheckLayout(const std::string& program) {
     DWORD expectedStyle = WS_VISIBLE | WS_SYSMENU | WS_CAPTION | WS_CLIPSIBLINGS;
     ok(style == expectedStyle, "window style %08lx, expected %08lx", style, expectedStyle);
     DWORD exStyle = GetWindowLongA(window, GWL_EXSTYLE);
-    ok(exStyle == WS_EX_WINDOWEDGE, "window ex-style %08lx, expected %08x", exStyle,
-       WS_EX_WINDOWEDGE);
+    ok(exStyle == WS_EX_WINDOWEDGE, "window ex-style %08lx, expected %08lx", exStyle,
+       DWORD(WS_EX_WINDOWEDGE));
     ok(GetParent(window) == nullptr && GetMenu(window) == nullptr, "window has a parent or menu");
 
     struct Expected {
@@ -433,9 +434,10 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM lParam) {
     return TRUE;
 }
 
-// The probe runs the real start-up, then makes every allocation fail during one NIF command.
-void CheckOutOfMemory(const std::string& probe) {
-    Program run = Start(probe + " out-of-memory", "#32770");
+// The probe runs the real start-up, then lets the first `allowed` allocations of one NIF command
+// succeed and makes every later one fail.
+void CheckOutOfMemory(const std::string& probe, const std::string& allowed) {
+    Program run = Start(probe + " out-of-memory " + allowed, "#32770");
     if (!run.window) {
         return Stop(run);
     }
@@ -546,7 +548,11 @@ int main(int argc, char** argv) {
     } else if (scenario == "real-input") {
         CheckRealInput(program);
     } else if (scenario == "out-of-memory") {
-        CheckOutOfMemory(program);
+        CheckOutOfMemory(program, "0");
+    } else if (scenario == "out-of-memory-storing") {
+        // The entry is read and converted (two blocks at code page 1252); storing the outcome
+        // fails.
+        CheckOutOfMemory(program, "2");
     } else {
         std::printf("unknown scenario %s\n", scenario.c_str());
         return 2;

@@ -1,21 +1,21 @@
 // Runs the real start-up inside this process and inspects what it made: what another process
 // cannot read back under Wine (class fields, fonts), and the heap across many NIF commands.
 //   probe.exe                 the checks
-//   probe.exe out-of-memory   one NIF command during which every allocation fails
+//   probe.exe out-of-memory [N]   one NIF command during which every allocation fails, or
+//                                 every one after the first N
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 
 #include "checks.hpp"
+#include "heap_text.hpp"
 #include "main_window.hpp"
 
 namespace {
 
 long LiveAllocations = 0;
-bool FailAllocations = false;
+long AllocationsLeft = -1;  // below 0: no limit
 
 HWND AddressLabelOf(HWND mainWindow) {
     HWND child = GetWindow(mainWindow, GW_CHILD);
@@ -70,7 +70,7 @@ void PressNif(HWND mainWindow, const char* entry) {
                  reinterpret_cast<LPARAM>(NifButton));
 }
 
-// Bytes in use on every heap of the process: the C++ objects and the controls' own buffers.
+// Bytes in use on every heap of the process: the program's texts and the controls' buffers.
 SIZE_T BusyHeapBytes() {
     HANDLE heaps[64];
     DWORD count = GetProcessHeaps(64, heaps);
@@ -104,16 +104,19 @@ void CheckMemoryStaysFlat(HWND mainWindow) {
     pressAll(2000);
     long liveAfter = LiveAllocations;
     SIZE_T heapAfter = BusyHeapBytes();
-    ok(liveAfter == liveBefore, "live C++ allocations went from %ld to %ld", liveBefore, liveAfter);
+    ok(liveAfter == liveBefore, "live text allocations went from %ld to %ld", liveBefore,
+       liveAfter);
+    ok(liveAfter == 1, "%ld text blocks live after the commands, expected 1 (ResultText)",
+       liveAfter);
     ok(heapAfter <= heapBefore, "busy heap bytes went from %lu to %lu", (unsigned long)heapBefore,
        (unsigned long)heapAfter);
     ok(heapBefore > 0, "the heap walk found nothing");
 }
 
-// Every allocation fails while the command reads an entry too long for a string's own buffer.
-[[noreturn]] void RunOutOfMemory(HWND mainWindow) {
+// Allocations fail from the one after the first `allowed` in the command on.
+[[noreturn]] void RunOutOfMemory(HWND mainWindow, long allowed) {
     SetWindowTextA(InputBox, "123456789012345678901");
-    FailAllocations = true;
+    AllocationsLeft = allowed;
     SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
                  reinterpret_cast<LPARAM>(NifButton));
     std::printf("the command returned after running out of memory\n");
@@ -122,34 +125,33 @@ void CheckMemoryStaysFlat(HWND mainWindow) {
 
 }  // namespace
 
-// Counting, and on request failing, allocator for this probe alone.
-void* operator new(std::size_t size) {
-    if (FailAllocations) {
-        throw std::bad_alloc();
+// The heap behind the window's texts, in place of the program's own (text_memory.cpp): it
+// counts the blocks, and on request fails.
+void* AllocateTextMemory(std::size_t size) noexcept {
+    if (AllocationsLeft == 0) {
+        return nullptr;
+    }
+    if (AllocationsLeft > 0) {
+        --AllocationsLeft;
     }
     void* block = std::malloc(size ? size : 1);
-    if (!block) {
-        throw std::bad_alloc();
+    if (block) {
+        ++LiveAllocations;
     }
-    ++LiveAllocations;
     return block;
 }
 
-void operator delete(void* block) noexcept {
+void FreeTextMemory(void* block) noexcept {
     if (block) {
         --LiveAllocations;
         std::free(block);
     }
 }
 
-void operator delete(void* block, std::size_t) noexcept {
-    operator delete(block);
-}
-
 int main(int argc, char** argv) {
     HWND mainWindow = CreateMainWindow();
     if (argc > 1 && std::strcmp(argv[1], "out-of-memory") == 0) {
-        RunOutOfMemory(mainWindow);
+        RunOutOfMemory(mainWindow, argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0);
     }
     CheckClass();
     CheckFonts(mainWindow);
