@@ -1,31 +1,18 @@
 #include "check_mode.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "encoding.hpp"
 #include "exit_status.hpp"
 #include "identifier.hpp"
+#include "identifier_text.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
 
 namespace {
 
-// A line that spans reads is gathered here and converted a block at a time, so that a line of
-// any length takes constant memory.
-constexpr std::size_t BlockBytes = 4096;
-
 bool Strict = false;
-bool Raw = false;
 bool AllValid = true;
-std::string Converted;
-
-IdNormalisation Line;
-char Block[BlockBytes];
-std::size_t BlockSize = 0;
-bool BlockPlain = true;
 bool LineStarted = false;  // some of the current line has come in an earlier piece
 
 // The start of each valid line ("valid", the kind, TABs) and each whole invalid line, composed
@@ -70,56 +57,8 @@ void PrintVerdict(const IdVerdict& verdict) {
     OutputAdded(size + IdLength + 3);
 }
 
-// Input bytes in Windows-1252. Plain bytes, only ASCII, are the same in every character set.
-std::string_view InWindows1252(std::string_view bytes, bool plain) {
-    if (Raw || plain) {
-        return bytes;
-    }
-    LocaleToWindows1252(bytes, Converted);
-    return Converted;
-}
-
 void CheckWhole(std::string_view text, bool plain) {
     PrintVerdict(CheckIdentifier(InWindows1252(text, plain), Strict));
-}
-
-// How many bytes at the end of a full block may begin a character that the next block ends.
-// Held back, they are converted with the bytes that follow. In UTF-8 a character begins at any
-// byte that is not 0x80-0xBF, and a character is at most four bytes long. In other multibyte
-// character sets a character may still be cut where a block ends, in lines of over 4 KiB only.
-std::size_t HeldBackBytes() {
-    if (Raw || BlockPlain) {
-        return 0;
-    }
-    for (std::size_t back = 1; back <= 3 && back <= BlockSize; ++back) {
-        unsigned char c = static_cast<unsigned char>(Block[BlockSize - back]);
-        if (c < 0x80) {
-            return 0;
-        }
-        if (c >= 0xC0) {
-            return back;
-        }
-    }
-    return 0;
-}
-
-void FeedBlock(std::size_t keep) {
-    FeedIdentifier(Line, InWindows1252(std::string_view(Block, BlockSize - keep), BlockPlain));
-    std::memmove(Block, Block + BlockSize - keep, keep);
-    BlockSize = keep;
-}
-
-void GatherPiece(std::string_view piece, bool plain) {
-    BlockPlain = BlockPlain && plain;
-    while (!piece.empty()) {
-        if (BlockSize == BlockBytes) {
-            FeedBlock(HeldBackBytes());
-        }
-        std::size_t taken = std::min(piece.size(), BlockBytes - BlockSize);
-        std::memcpy(Block + BlockSize, piece.data(), taken);
-        BlockSize += taken;
-        piece.remove_prefix(taken);
-    }
 }
 
 // A NUL is a character like any other here: it makes the identifier invalid.
@@ -129,17 +68,10 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
         CheckWhole(piece, plain);
         return;
     }
-    if (!LineStarted) {
-        StartIdentifier(Line);
-        LineStarted = true;
-    }
-    GatherPiece(piece, plain);
+    AddIdentifierPiece(piece, plain);
+    LineStarted = !endsLine;
     if (endsLine) {
-        FeedBlock(0);
-        FinishIdentifier(Line);
-        PrintVerdict(CheckNormalised(Line, Strict));
-        BlockPlain = true;
-        LineStarted = false;
+        PrintVerdict(FinishPieces(Strict));
     }
 }
 
@@ -147,7 +79,7 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
 
 int RunCheckMode(const std::vector<std::string_view>& ids, bool strict, bool raw) {
     Strict = strict;
-    Raw = raw;
+    SetTextDecoding(raw ? TextDecoding::Windows1252 : TextDecoding::Locale);
     ComposeVerdictLines();
     if (ids.empty()) {
         ReadLines(HandlePiece);
