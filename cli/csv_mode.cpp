@@ -140,11 +140,29 @@ void Copy(std::string_view bytes) {
     PrintBytes(bytes);
 }
 
+// The wanted field's text while it is one piece in the current read: checked from there, with
+// no copy, when the record ends in the same read, as most do.
+std::string_view OnePiece;
+bool PiecesGathered = false;  // some of the field is with AddIdentifierPiece
+bool OnePiecePlain = false;
+
+void GatherOnePiece() {
+    if (!OnePiece.empty()) {
+        AddIdentifierPiece(OnePiece, OnePiecePlain);
+        OnePiece = {};
+    }
+}
+
 void Text(std::string_view text, bool plain) {
     if (InHeader) {
         HeaderText(text, plain);
+    } else if (OnePiece.empty() && !PiecesGathered) {
+        OnePiece = text;
+        OnePiecePlain = plain;
     } else {
+        GatherOnePiece();
         AddIdentifierPiece(text, plain);
+        PiecesGathered = true;
     }
 }
 
@@ -162,7 +180,9 @@ void RecordEnd(std::size_t fields) {
     char* place = OutputRoom(AppendedFieldsRoom);
     std::size_t size;
     if (fields > Parser.wantedField) {
-        IdVerdict verdict = FinishPieces(Strict);
+        IdVerdict verdict = PiecesGathered
+                                ? FinishPieces(Strict)
+                                : CheckIdentifier(InWindows1252(OnePiece, OnePiecePlain), Strict);
         AllValid = AllValid && verdict.reason == IdReason::None;
         size = WriteVerdictFields(place, Parser.delimiter, fields == 0, &verdict);
     } else {
@@ -171,9 +191,20 @@ void RecordEnd(std::size_t fields) {
         size = WriteVerdictFields(place, Parser.delimiter, fields == 0, nullptr);
     }
     OutputAdded(size);
+    OnePiece = {};
+    PiecesGathered = false;
 }
 
 constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd};
+
+// Feeds one read; what it leaves of the wanted field is copied before the next read.
+void FeedRead(std::string_view bytes, bool plain) {
+    FeedCsv(Parser, bytes, plain, Handler);
+    if (!OnePiece.empty()) {
+        GatherOnePiece();
+        PiecesGathered = true;
+    }
+}
 
 // Sniffing: how many delimiters the first record has with each candidate.
 void Ignore(std::string_view, bool) {}
@@ -194,7 +225,11 @@ std::size_t DelimitersInFirstRecord(std::string_view start, char delimiter, bool
     CsvParser sniffer;
     StartCsv(sniffer, delimiter);
     FirstRecordEnded = false;
-    FeedCsv(sniffer, start, true, SniffHandler);
+    // A piece at a time, to stop soon after the first record.
+    constexpr std::size_t SniffPieceBytes = 512;
+    for (std::size_t at = 0; at < start.size() && !FirstRecordEnded; at += SniffPieceBytes) {
+        FeedCsv(sniffer, start.substr(at, SniffPieceBytes), true, SniffHandler);
+    }
     ended = FirstRecordEnded;
     if (ended) {
         return FirstRecordFields == 0 ? 0 : FirstRecordFields - 1;
@@ -274,16 +309,18 @@ int RunCsvMode(const CliOptions& options) {
     } else if (!options.columnNumber) {
         Parser.everyField = true;  // to find the name
     }
-    FeedCsv(Parser, body, plain, Handler);
+    FeedRead(body, plain);
     for (;;) {
         // The header is held back until it is known to name the column.
         InputBlock block = ReadBlock(!InHeader);
         if (block.bytes.empty()) {
             break;
         }
-        FeedCsv(Parser, block.bytes, block.plain, Handler);
+        FeedRead(block.bytes, block.plain);
     }
     if (!FinishCsv(Parser, Handler)) {
+        // Everything before the open record first, then why it ends there.
+        Flush();
         std::fprintf(stderr,
                      "tarvido-cli: line %llu: the input ends inside a quoted field of the record "
                      "that starts here\n",

@@ -1,8 +1,45 @@
 #include "csv_parser.hpp"
 
+#include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The word scan below numbers bytes from the lowest address up.
+static_assert(std::endian::native == std::endian::little, "byte scans assume little-endian");
+
+constexpr std::uint64_t Ones = 0x0101010101010101;
+constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+// The high bit of each byte of `word` that is zero, and maybe of bytes above one that is: the
+// borrow can carry upwards only. The lowest bit set is always right.
+std::uint64_t ZeroBytesFromLowest(std::uint64_t word) {
+    return (word - Ones) & ~word & HighBits;
+}
+
+bool EndsUnquotedRun(const CsvParser& parser, char c) {
+    return c == parser.delimiter || c == '\r' || c == '\n';
+}
+
+// The first delimiter, CR or LF from `next` on, or `end`; a word at a time, since most of a
+// file is unquoted text.
+const char* UnquotedRunEnd(const CsvParser& parser, const char* next, const char* end) {
+    for (; end - next >= 8; next += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        std::uint64_t stops = ZeroBytesFromLowest(word ^ parser.delimiters) |
+                              ZeroBytesFromLowest(word ^ (Ones * '\r')) |
+                              ZeroBytesFromLowest(word ^ (Ones * '\n'));
+        if (stops != 0) {
+            return next + std::countr_zero(stops) / 8;
+        }
+    }
+    while (next < end && !EndsUnquotedRun(parser, *next)) {
+        ++next;
+    }
+    return next;
+}
 
 bool Wanted(const CsvParser& parser) {
     return parser.everyField || parser.field == parser.wantedField;
@@ -35,6 +72,7 @@ std::size_t Put(char* place, std::string_view text) {
 
 void StartCsv(CsvParser& parser, char delimiter) {
     parser.delimiter = delimiter;
+    parser.delimiters = Ones * static_cast<unsigned char>(delimiter);
     parser.everyField = false;
     parser.wantedField = NoField;
     parser.state = CsvState::RecordStart;
@@ -42,27 +80,37 @@ void StartCsv(CsvParser& parser, char delimiter) {
     parser.field = 0;
     parser.line = 1;
     parser.recordLine = 1;
-    std::memset(parser.stops, 0, sizeof parser.stops);
-    for (char c : {delimiter, '\r', '\n'}) {
-        parser.stops[static_cast<unsigned char>(c)] = true;
-    }
 }
 
 void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHandler& handler) {
     const char* next = bytes.data();
     const char* end = next + bytes.size();
     const char* copied = next;  // the bytes before this have been copied
+    // Kept here, not in the parser, while the bytes are read: the handlers never look at it.
+    CsvState state = parser.state;
     // A record ends at the CR or LF at `next`: its line end follows the record end.
     auto endRecord = [&](std::size_t fields) {
         handler.copy(std::string_view(copied, static_cast<std::size_t>(next - copied)));
         handler.recordEnd(fields);
         copied = next;
         ++parser.line;
-        parser.state = *next == '\r' ? CsvState::AfterCr : CsvState::RecordStart;
-        ++next;
+        state = CsvState::RecordStart;
+        if (*next++ == '\r') {
+            if (next == end) {
+                state = CsvState::AfterCr;
+            } else if (*next == '\n') {
+                ++next;
+            }
+        }
     };
     while (next < end) {
-        switch (parser.state) {
+        switch (state) {
+            case CsvState::AfterCr:
+                if (*next == '\n') {
+                    ++next;
+                }
+                state = CsvState::RecordStart;
+                break;
             case CsvState::RecordStart:
                 parser.recordLine = parser.line;
                 parser.field = 0;
@@ -72,28 +120,29 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
                     endRecord(0);
                     break;
                 }
-                parser.state = CsvState::FieldStart;
-                break;
+                state = CsvState::FieldStart;
+                [[fallthrough]];
             case CsvState::FieldStart:
                 if (*next == '"') {
-                    parser.state = CsvState::Quoted;
+                    state = CsvState::Quoted;
                     ++next;
-                } else if (*next == parser.delimiter) {
+                    break;
+                }
+                if (*next == parser.delimiter) {
                     EndField(parser, handler);
                     ++parser.field;
                     ++next;
-                } else if (*next == '\r' || *next == '\n') {
+                    break;
+                }
+                if (*next == '\r' || *next == '\n') {
                     EndField(parser, handler);
                     endRecord(parser.field + 1);
-                } else {
-                    parser.state = CsvState::Unquoted;
+                    break;
                 }
-                break;
+                state = CsvState::Unquoted;
+                [[fallthrough]];
             case CsvState::Unquoted: {
-                const char* stop = next;
-                while (stop < end && !parser.stops[static_cast<unsigned char>(*stop)]) {
-                    ++stop;
-                }
+                const char* stop = UnquotedRunEnd(parser, next, end);
                 if (stop > next && Wanted(parser)) {
                     handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)),
                                  plain);
@@ -103,12 +152,16 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
                     break;
                 }
                 EndField(parser, handler);
-                if (*next == parser.delimiter) {
-                    ++parser.field;
-                    parser.state = CsvState::FieldStart;
-                    ++next;
-                } else {
+                if (*next != parser.delimiter) {
                     endRecord(parser.field + 1);
+                    break;
+                }
+                ++parser.field;
+                ++next;
+                // Most fields are unquoted: the next one stays in this state when it starts
+                // with a byte that is plain text here.
+                if (next == end || *next == '"' || EndsUnquotedRun(parser, *next)) {
+                    state = CsvState::FieldStart;
                 }
                 break;
             }
@@ -123,7 +176,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
                 next = quote;
                 if (next < end) {
                     parser.crBefore = false;
-                    parser.state = CsvState::QuoteInQuoted;
+                    state = CsvState::QuoteInQuoted;
                     ++next;
                 }
                 break;
@@ -131,7 +184,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
             case CsvState::QuoteInQuoted:
                 if (*next == '"') {
                     // "" inside quotes: the second is the text.
-                    parser.state = CsvState::Quoted;
+                    state = CsvState::Quoted;
                     if (Wanted(parser)) {
                         handler.text(std::string_view(next, 1), plain);
                     }
@@ -139,24 +192,19 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
                 } else if (*next == parser.delimiter) {
                     EndField(parser, handler);
                     ++parser.field;
-                    parser.state = CsvState::FieldStart;
+                    state = CsvState::FieldStart;
                     ++next;
                 } else if (*next == '\r' || *next == '\n') {
                     EndField(parser, handler);
                     endRecord(parser.field + 1);
                 } else {
                     // Text after the closing quote belongs to the field.
-                    parser.state = CsvState::Unquoted;
+                    state = CsvState::Unquoted;
                 }
-                break;
-            case CsvState::AfterCr:
-                if (*next == '\n') {
-                    ++next;
-                }
-                parser.state = CsvState::RecordStart;
                 break;
         }
     }
+    parser.state = state;
     handler.copy(std::string_view(copied, static_cast<std::size_t>(end - copied)));
 }
 
@@ -178,27 +226,57 @@ bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
     return true;
 }
 
+namespace {
+
+// The appended fields, composed once for the delimiter and padded, so that writing a verdict
+// takes copies of fixed size only: the start of each valid verdict (the delimiter, "valid" and
+// the kind, with delimiters) and each whole invalid one, the last for a missing field.
+constexpr std::size_t ValidHeadBytes = 16;
+constexpr std::size_t InvalidBytes = 40;
+constexpr int KindCount = static_cast<int>(IdKind::Entity) + 1;
+constexpr int ReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
+char ComposedFor = '\0';
+char ValidHeads[KindCount][ValidHeadBytes + 1];
+std::size_t ValidHeadSizes[KindCount];
+char Invalids[ReasonCount + 1][InvalidBytes + 1];
+std::size_t InvalidSizes[ReasonCount + 1];
+
+void ComposeVerdictFields(char delimiter) {
+    for (int k = 0; k < KindCount; ++k) {
+        std::string_view name = KindName(static_cast<IdKind>(k));
+        ValidHeadSizes[k] = static_cast<std::size_t>(
+            std::snprintf(ValidHeads[k], sizeof ValidHeads[k], "%cvalid%c%.*s%c", delimiter,
+                          delimiter, static_cast<int>(name.size()), name.data(), delimiter));
+    }
+    for (int r = 0; r <= ReasonCount; ++r) {
+        std::string_view name =
+            r == ReasonCount ? "missing-field" : ReasonName(static_cast<IdReason>(r));
+        InvalidSizes[r] = static_cast<std::size_t>(std::snprintf(
+            Invalids[r], sizeof Invalids[r], "%cinvalid%c%c%c%.*s", delimiter, delimiter, delimiter,
+            delimiter, static_cast<int>(name.size()), name.data()));
+    }
+    ComposedFor = delimiter;
+}
+
+}  // namespace
+
 std::size_t WriteVerdictFields(char* place, char delimiter, bool first, const IdVerdict* verdict) {
-    std::size_t size = 0;
-    if (!first) {
-        place[size++] = delimiter;
+    if (ComposedFor != delimiter) {
+        ComposeVerdictFields(delimiter);
     }
+    // Without the leading delimiter, everything is copied from one byte further on.
+    std::size_t skip = first ? 1 : 0;
     if (verdict == nullptr || verdict->reason != IdReason::None) {
-        size += Put(place + size, "invalid");
-        place[size++] = delimiter;
-        place[size++] = delimiter;
-        place[size++] = delimiter;
-        size +=
-            Put(place + size, verdict == nullptr ? "missing-field" : ReasonName(verdict->reason));
-        return size;
+        auto r = verdict == nullptr ? ReasonCount : static_cast<int>(verdict->reason);
+        std::memcpy(place, Invalids[r] + skip, InvalidBytes);
+        return InvalidSizes[r] - skip;
     }
-    size += Put(place + size, "valid");
-    place[size++] = delimiter;
-    size += Put(place + size, KindName(verdict->kind));
-    place[size++] = delimiter;
-    size += Put(place + size, std::string_view(verdict->normalised, IdLength));
-    place[size++] = delimiter;
-    return size;
+    auto k = static_cast<int>(verdict->kind);
+    std::size_t size = ValidHeadSizes[k] - skip;
+    std::memcpy(place, ValidHeads[k] + skip, ValidHeadBytes);
+    std::memcpy(place + size, verdict->normalised, IdLength);
+    place[size + IdLength] = delimiter;
+    return size + IdLength + 1;
 }
 
 std::size_t WriteHeaderFields(char* place, char delimiter, bool first) {

@@ -27,14 +27,14 @@ inline constexpr std::size_t NoField = static_cast<std::size_t>(-1);
 
 struct CsvParser {
     char delimiter;
-    bool everyField;          // report the text of every field (a header being read)
-    std::size_t wantedField;  // else report the text of this field only, counted from 0
+    std::uint64_t delimiters;  // the delimiter in every byte of a word
+    bool everyField;           // report the text of every field (a header being read)
+    std::size_t wantedField;   // else report the text of this field only, counted from 0
     CsvState state;
     bool crBefore;             // the last byte inside quotes was a CR: an LF next ends no line
     std::size_t field;         // the current field of the record, counted from 0
     std::uint64_t line;        // the line of the next byte, from 1; CR, LF and CRLF end a line
     std::uint64_t recordLine;  // the line where the current record starts
-    bool stops[256];           // the bytes that end an unquoted run: the delimiter, CR and LF
 };
 
 // What the parser reports, in the order of the input.

@@ -1,6 +1,7 @@
 #include "identifier_text.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -50,6 +51,21 @@ void FeedBlock(std::size_t keep) {
     BlockSize = keep;
 }
 
+// A word at a time: no byte has its high bit set.
+bool IsAscii(std::string_view bytes) {
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i) {
+        seen |= static_cast<unsigned char>(bytes[i]);
+    }
+    return (seen & 0x8080808080808080) == 0;
+}
+
 }  // namespace
 
 void SetTextDecoding(TextDecoding decoding) {
@@ -57,7 +73,8 @@ void SetTextDecoding(TextDecoding decoding) {
 }
 
 std::string_view InWindows1252(std::string_view bytes, bool plain) {
-    if (plain || Decoding == TextDecoding::Windows1252) {
+    // A field of a CSV record is usually plain even when its read as a whole is not.
+    if (plain || Decoding == TextDecoding::Windows1252 || IsAscii(bytes)) {
         return bytes;
     }
     if (Decoding == TextDecoding::Utf8) {
