@@ -95,8 +95,7 @@ void ListHeaderName(std::string_view name, bool raw) {
     }
 }
 
-void HeaderText(std::string_view text, bool plain) {
-    (void)plain;
+void HeaderText(std::string_view text) {
     std::size_t room = HeaderNameBytes - HeaderField.size();
     if (text.size() > room) {
         HeaderFieldCut = true;
@@ -144,24 +143,23 @@ void Copy(std::string_view bytes) {
 // no copy, when the record ends in the same read, as most do.
 std::string_view OnePiece;
 bool PiecesGathered = false;  // some of the field is with AddIdentifierPiece
-bool OnePiecePlain = false;
 
 void GatherOnePiece() {
     if (!OnePiece.empty()) {
-        AddIdentifierPiece(OnePiece, OnePiecePlain);
+        AddIdentifierPiece(OnePiece, false);
         OnePiece = {};
     }
 }
 
-void Text(std::string_view text, bool plain) {
+// A field is decoded unless it is ASCII, which InWindows1252 finds out from the field itself.
+void Text(std::string_view text) {
     if (InHeader) {
-        HeaderText(text, plain);
+        HeaderText(text);
     } else if (OnePiece.empty() && !PiecesGathered) {
         OnePiece = text;
-        OnePiecePlain = plain;
     } else {
         GatherOnePiece();
-        AddIdentifierPiece(text, plain);
+        AddIdentifierPiece(text, false);
         PiecesGathered = true;
     }
 }
@@ -182,7 +180,7 @@ void RecordEnd(std::size_t fields) {
     if (fields > Parser.wantedField) {
         IdVerdict verdict = PiecesGathered
                                 ? FinishPieces(Strict)
-                                : CheckIdentifier(InWindows1252(OnePiece, OnePiecePlain), Strict);
+                                : CheckIdentifier(InWindows1252(OnePiece, false), Strict);
         AllValid = AllValid && verdict.reason == IdReason::None;
         size = WriteVerdictFields(place, Parser.delimiter, fields == 0, &verdict);
     } else {
@@ -198,8 +196,8 @@ void RecordEnd(std::size_t fields) {
 constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd};
 
 // Feeds one read; what it leaves of the wanted field is copied before the next read.
-void FeedRead(std::string_view bytes, bool plain) {
-    FeedCsv(Parser, bytes, plain, Handler);
+void FeedRead(std::string_view bytes) {
+    FeedCsv(Parser, bytes, Handler);
     if (!OnePiece.empty()) {
         GatherOnePiece();
         PiecesGathered = true;
@@ -207,9 +205,8 @@ void FeedRead(std::string_view bytes, bool plain) {
 }
 
 // Sniffing: how many delimiters the first record has with each candidate.
-void Ignore(std::string_view, bool) {}
+void Ignore(std::string_view) {}
 void IgnoreEnd() {}
-void IgnoreBytes(std::string_view) {}
 std::size_t FirstRecordFields = 0;
 bool FirstRecordEnded = false;
 void NoteRecordEnd(std::size_t fields) {
@@ -218,7 +215,7 @@ void NoteRecordEnd(std::size_t fields) {
         FirstRecordEnded = true;
     }
 }
-constexpr CsvHandler SniffHandler = {IgnoreBytes, Ignore, IgnoreEnd, NoteRecordEnd};
+constexpr CsvHandler SniffHandler = {Ignore, Ignore, IgnoreEnd, NoteRecordEnd};
 
 // The delimiters in the first record with `delimiter`, and whether that record ended.
 std::size_t DelimitersInFirstRecord(std::string_view start, char delimiter, bool& ended) {
@@ -228,7 +225,7 @@ std::size_t DelimitersInFirstRecord(std::string_view start, char delimiter, bool
     // A piece at a time, to stop soon after the first record.
     constexpr std::size_t SniffPieceBytes = 512;
     for (std::size_t at = 0; at < start.size() && !FirstRecordEnded; at += SniffPieceBytes) {
-        FeedCsv(sniffer, start.substr(at, SniffPieceBytes), true, SniffHandler);
+        FeedCsv(sniffer, start.substr(at, SniffPieceBytes), SniffHandler);
     }
     ended = FirstRecordEnded;
     if (ended) {
@@ -261,8 +258,7 @@ std::string_view WithoutByteOrderMark(std::string_view bytes) {
 
 // Reads the start of the input: until the delimiter is known, or the input ends, or HoldBytes
 // have come, and at least until a byte-order mark would be complete.
-bool HoldStart(std::string& held, std::optional<char> delimiter) {
-    bool plain = true;
+void HoldStart(std::string& held, std::optional<char> delimiter) {
     for (;;) {
         bool markDecided = held.size() >= ByteOrderMark.size() || !ByteOrderMark.starts_with(held);
         bool delimiterDecided = delimiter.has_value();
@@ -270,14 +266,13 @@ bool HoldStart(std::string& held, std::optional<char> delimiter) {
             SniffDelimiter(WithoutByteOrderMark(held), delimiterDecided);
         }
         if ((markDecided && delimiterDecided) || held.size() >= HoldBytes) {
-            return plain;
+            return;
         }
-        InputBlock block = ReadBlock(false);
-        if (block.bytes.empty()) {
-            return plain;
+        std::string_view block = ReadBlock(false);
+        if (block.empty()) {
+            return;
         }
-        held += block.bytes;
-        plain = plain && block.plain;
+        held += block;
     }
 }
 
@@ -291,7 +286,7 @@ int RunCsvMode(const CliOptions& options) {
     ColumnName = WithoutBlanks(InWindows1252(ColumnText, false));
 
     std::string held;
-    bool plain = HoldStart(held, options.delimiter);
+    HoldStart(held, options.delimiter);
     std::string_view body = WithoutByteOrderMark(held);
     if (body.size() < held.size()) {
         // Excel's "CSV UTF-8": the fields are in UTF-8 whatever the locale.
@@ -309,14 +304,14 @@ int RunCsvMode(const CliOptions& options) {
     } else if (!options.columnNumber) {
         Parser.everyField = true;  // to find the name
     }
-    FeedRead(body, plain);
+    FeedRead(body);
     for (;;) {
         // The header is held back until it is known to name the column.
-        InputBlock block = ReadBlock(!InHeader);
-        if (block.bytes.empty()) {
+        std::string_view block = ReadBlock(!InHeader);
+        if (block.empty()) {
             break;
         }
-        FeedRead(block.bytes, block.plain);
+        FeedRead(block);
     }
     if (!FinishCsv(Parser, Handler)) {
         // Everything before the open record first, then why it ends there.

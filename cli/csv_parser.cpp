@@ -54,6 +54,10 @@ void EndField(const CsvParser& parser, const CsvHandler& handler) {
 // Line ends inside a quoted run: each CR, and each LF that does not follow a CR.
 void CountLines(CsvParser& parser, const char* begin, const char* end) {
     for (const char* c = begin; c < end; ++c) {
+        // One test for most bytes: CR and LF are below every printable character.
+        if (static_cast<unsigned char>(*c) > '\r') {
+            continue;
+        }
         if (*c == '\r' || (*c == '\n' && !(c == begin ? parser.crBefore : c[-1] == '\r'))) {
             ++parser.line;
         }
@@ -82,7 +86,7 @@ void StartCsv(CsvParser& parser, char delimiter) {
     parser.recordLine = 1;
 }
 
-void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHandler& handler) {
+void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handler) {
     const char* next = bytes.data();
     const char* end = next + bytes.size();
     const char* copied = next;  // the bytes before this have been copied
@@ -144,8 +148,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
             case CsvState::Unquoted: {
                 const char* stop = UnquotedRunEnd(parser, next, end);
                 if (stop > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)),
-                                 plain);
+                    handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)));
                 }
                 next = stop;
                 if (next == end) {
@@ -170,8 +173,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
                 const char* quote = found ? static_cast<const char*>(found) : end;
                 CountLines(parser, next, quote);
                 if (quote > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(quote - next)),
-                                 plain);
+                    handler.text(std::string_view(next, static_cast<std::size_t>(quote - next)));
                 }
                 next = quote;
                 if (next < end) {
@@ -186,7 +188,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHan
                     // "" inside quotes: the second is the text.
                     state = CsvState::Quoted;
                     if (Wanted(parser)) {
-                        handler.text(std::string_view(next, 1), plain);
+                        handler.text(std::string_view(next, 1));
                     }
                     ++next;
                 } else if (*next == parser.delimiter) {

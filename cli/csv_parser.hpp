@@ -41,8 +41,8 @@ struct CsvParser {
 struct CsvHandler {
     // Input bytes, every one exactly once and in order.
     void (*copy)(std::string_view bytes);
-    // A piece of the text of a wanted field, unquoted; `plain` as the caller said of the bytes.
-    void (*text)(std::string_view text, bool plain);
+    // A piece of the text of a wanted field, unquoted.
+    void (*text)(std::string_view text);
     // A wanted field ends; it may have had no text at all.
     void (*fieldEnd)();
     // A record of `fields` fields ends, before its line end, whose bytes come next.
@@ -51,8 +51,8 @@ struct CsvHandler {
 
 void StartCsv(CsvParser& parser, char delimiter);
 
-// Reads the next bytes of the input. `plain` is passed on with the text.
-void FeedCsv(CsvParser& parser, std::string_view bytes, bool plain, const CsvHandler& handler);
+// Reads the next bytes of the input.
+void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handler);
 
 // Ends the input: the last record may lack a line end. Returns false when the input ends inside
 // a quoted field, whose record then gets no recordEnd; its record starts at `recordLine`.

@@ -69,9 +69,8 @@ std::size_t FlushAndRead() {
 
 }  // namespace
 
-InputBlock ReadBlock(bool flushFirst) {
-    std::size_t got = flushFirst ? FlushAndRead() : ReadSome();
-    return {std::string_view(Buffer, got), IsPlain(Buffer, got)};
+std::string_view ReadBlock(bool flushFirst) {
+    return std::string_view(Buffer, flushFirst ? FlushAndRead() : ReadSome());
 }
 
 void ReadLines(LinePieceHandler handle) {

@@ -14,10 +14,6 @@ using LinePieceHandler = void (*)(std::string_view piece, bool endsLine, bool pl
 // so that a user who types one line at a time gets each answer at once.
 void ReadLines(LinePieceHandler handle);
 
-// One read of standard input, at most 64 KiB; empty at its end. `plain` as above. The bytes stay
-// valid until the next read. Without `flushFirst`, the waiting output is held back.
-struct InputBlock {
-    std::string_view bytes;
-    bool plain;
-};
-InputBlock ReadBlock(bool flushFirst);
+// One read of standard input, at most 64 KiB; empty at its end. The bytes stay valid until the
+// next read. Without `flushFirst`, the waiting output is held back.
+std::string_view ReadBlock(bool flushFirst);

@@ -150,9 +150,9 @@ void Copy(std::string_view bytes) {
     Output += bytes;
 }
 
-void Text(std::string_view text, bool plain) {
+void Text(std::string_view text) {
     WantedText += text;
-    AddIdentifierPiece(text, plain);
+    AddIdentifierPiece(text, false);
 }
 
 void FieldEnd() {}
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StreamedFieldCounts.clear();
     DropPieces();
     for (std::size_t at = 0; at < input.size(); at += pieceSize) {
-        FeedCsv(Parser, input.substr(at, pieceSize), false, Handler);
+        FeedCsv(Parser, input.substr(at, pieceSize), Handler);
     }
     bool closed = FinishCsv(Parser, Handler);
 
