@@ -72,14 +72,14 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // A header name for the usage error: in the locale's character set, with "?" for control
 // characters, so that a file cannot send the terminal commands.
-void ListHeaderName(std::string_view name, bool raw) {
+void ListHeaderName(std::string_view name) {
     if (HeaderNames.size() > NameListBytes) {
         return;
     }
     if (!HeaderNames.empty()) {
         HeaderNames += ", ";
     }
-    if (raw) {
+    if (Raw) {
         Shown.assign(name);
     } else {
         Windows1252ToLocale(name, Shown);
@@ -109,7 +109,7 @@ void HeaderFieldEnd() {
     if (!HeaderFieldCut && FoundField == NoField && SameIgnoringAsciiCase(name, ColumnName)) {
         FoundField = HeaderFieldIndex;
     }
-    ListHeaderName(name, Raw);
+    ListHeaderName(name);
     HeaderField.clear();
     HeaderFieldCut = false;
     ++HeaderFieldIndex;
@@ -133,10 +133,6 @@ void HeaderEnd(std::size_t fields) {
     Parser.wantedField = ColumnIndex;
     char* place = OutputRoom(AppendedFieldsRoom);
     OutputAdded(WriteHeaderFields(place, Parser.delimiter, fields == 0));
-}
-
-void Copy(std::string_view bytes) {
-    PrintBytes(bytes);
 }
 
 // The wanted field's text while it is one piece in the current read: checked from there, with
@@ -193,7 +189,7 @@ void RecordEnd(std::size_t fields) {
     PiecesGathered = false;
 }
 
-constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd};
+constexpr CsvHandler Handler = {PrintBytes, Text, FieldEnd, RecordEnd};
 
 // Feeds one read; what it leaves of the wanted field is copied before the next read.
 void FeedRead(std::string_view bytes) {
@@ -293,7 +289,7 @@ int RunCsvMode(const CliOptions& options) {
         SetTextDecoding(TextDecoding::Utf8);
         PrintBytes(ByteOrderMark);
     }
-    bool decided = false;
+    bool decided = false;  // all the same here: what has come decides
     StartCsv(Parser, options.delimiter ? *options.delimiter : SniffDelimiter(body, decided));
     InHeader = !options.noHeader;
     if (options.columnNumber) {

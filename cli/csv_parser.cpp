@@ -22,6 +22,24 @@ bool EndsUnquotedRun(const CsvParser& parser, char c) {
     return c == parser.delimiter || c == '\r' || c == '\n';
 }
 
+// The first quote, CR or LF from `next` on, or `end`.
+const char* RestRunEnd(const char* next, const char* end) {
+    for (; end - next >= 8; next += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        std::uint64_t stops = ZeroBytesFromLowest(word ^ (Ones * '"')) |
+                              ZeroBytesFromLowest(word ^ (Ones * '\r')) |
+                              ZeroBytesFromLowest(word ^ (Ones * '\n'));
+        if (stops != 0) {
+            return next + std::countr_zero(stops) / 8;
+        }
+    }
+    while (next < end && *next != '"' && *next != '\r' && *next != '\n') {
+        ++next;
+    }
+    return next;
+}
+
 // The first delimiter, CR or LF from `next` on, or `end`; a word at a time, since most of a
 // file is unquoted text.
 const char* UnquotedRunEnd(const CsvParser& parser, const char* next, const char* end) {
@@ -165,6 +183,28 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 // with a byte that is plain text here.
                 if (next == end || *next == '"' || EndsUnquotedRun(parser, *next)) {
                     state = CsvState::FieldStart;
+                } else if (parser.field > parser.wantedField) {
+                    state = CsvState::Rest;
+                }
+                break;
+            }
+            case CsvState::Rest: {
+                // Past the wanted field, a field matters only when it starts with a quote.
+                const char* stop = RestRunEnd(next, end);
+                next = stop;
+                if (next == end) {
+                    if (end[-1] == parser.delimiter) {
+                        state = CsvState::FieldStart;
+                    }
+                    break;
+                }
+                if (*next != '"') {
+                    endRecord(parser.field + 1);
+                } else if (next > bytes.data() && next[-1] == parser.delimiter) {
+                    state = CsvState::Quoted;
+                    ++next;
+                } else {
+                    ++next;  // a plain character inside an unquoted field
                 }
                 break;
             }
@@ -219,6 +259,7 @@ bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
             return false;
         case CsvState::FieldStart:
         case CsvState::Unquoted:
+        case CsvState::Rest:
         case CsvState::QuoteInQuoted:
             break;
     }

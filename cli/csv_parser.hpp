@@ -18,6 +18,8 @@ enum class CsvState : unsigned char {
     RecordStart,    // before a record
     FieldStart,     // after a delimiter
     Unquoted,       // in a field that did not start with a quote
+    Rest,           // unquoted, past the wanted field: only line ends and quotes that start
+                    // a field matter, and fields are no longer counted
     Quoted,         // inside quotes
     QuoteInQuoted,  // after a quote inside quotes: the closing one, or the first of ""
     AfterCr,        // after the CR that ended a record: an LF here ends the same line
@@ -45,7 +47,8 @@ struct CsvHandler {
     void (*text)(std::string_view text);
     // A wanted field ends; it may have had no text at all.
     void (*fieldEnd)();
-    // A record of `fields` fields ends, before its line end, whose bytes come next.
+    // A record of `fields` fields ends, before its line end, whose bytes come next. Past the
+    // wanted field fields are not counted: `fields` is then at least wantedField + 1.
     void (*recordEnd)(std::size_t fields);
 };
 

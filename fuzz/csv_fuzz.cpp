@@ -218,7 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t copied = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
-        Require(StreamedFieldCounts[i] == record.fields.size(), "the same number of fields");
+        // Past the wanted field, fields are not counted.
+        Require(
+            StreamedFieldCounts[i] == record.fields.size() ||
+                (StreamedFieldCounts[i] > wanted && StreamedFieldCounts[i] < record.fields.size()),
+            "the same number of fields");
         Require(StreamedTexts[i] ==
                     (wanted < record.fields.size() ? record.fields[wanted] : std::string()),
                 "the same text of the wanted field");
