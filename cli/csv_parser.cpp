@@ -22,38 +22,21 @@ bool EndsUnquotedRun(const CsvParser& parser, char c) {
     return c == parser.delimiter || c == '\r' || c == '\n';
 }
 
-// The first quote, CR or LF from `next` on, or `end`.
-const char* RestRunEnd(const char* next, const char* end) {
+// The first `stop`, CR or LF from `next` on, or `end`; a word at a time, since most of a file
+// is unquoted text.
+const char* RunEnd(const char* next, const char* end, char stop) {
+    std::uint64_t stops = Ones * static_cast<unsigned char>(stop);
     for (; end - next >= 8; next += 8) {
         std::uint64_t word;
         std::memcpy(&word, next, sizeof word);
-        std::uint64_t stops = ZeroBytesFromLowest(word ^ (Ones * '"')) |
+        std::uint64_t found = ZeroBytesFromLowest(word ^ stops) |
                               ZeroBytesFromLowest(word ^ (Ones * '\r')) |
                               ZeroBytesFromLowest(word ^ (Ones * '\n'));
-        if (stops != 0) {
-            return next + std::countr_zero(stops) / 8;
+        if (found != 0) {
+            return next + std::countr_zero(found) / 8;
         }
     }
-    while (next < end && *next != '"' && *next != '\r' && *next != '\n') {
-        ++next;
-    }
-    return next;
-}
-
-// The first delimiter, CR or LF from `next` on, or `end`; a word at a time, since most of a
-// file is unquoted text.
-const char* UnquotedRunEnd(const CsvParser& parser, const char* next, const char* end) {
-    for (; end - next >= 8; next += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        std::uint64_t stops = ZeroBytesFromLowest(word ^ parser.delimiters) |
-                              ZeroBytesFromLowest(word ^ (Ones * '\r')) |
-                              ZeroBytesFromLowest(word ^ (Ones * '\n'));
-        if (stops != 0) {
-            return next + std::countr_zero(stops) / 8;
-        }
-    }
-    while (next < end && !EndsUnquotedRun(parser, *next)) {
+    while (next < end && *next != stop && *next != '\r' && *next != '\n') {
         ++next;
     }
     return next;
@@ -94,7 +77,6 @@ std::size_t Put(char* place, std::string_view text) {
 
 void StartCsv(CsvParser& parser, char delimiter) {
     parser.delimiter = delimiter;
-    parser.delimiters = Ones * static_cast<unsigned char>(delimiter);
     parser.everyField = false;
     parser.wantedField = NoField;
     parser.state = CsvState::RecordStart;
@@ -164,7 +146,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 state = CsvState::Unquoted;
                 [[fallthrough]];
             case CsvState::Unquoted: {
-                const char* stop = UnquotedRunEnd(parser, next, end);
+                const char* stop = RunEnd(next, end, parser.delimiter);
                 if (stop > next && Wanted(parser)) {
                     handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)));
                 }
@@ -190,7 +172,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
             }
             case CsvState::Rest: {
                 // Past the wanted field, a field matters only when it starts with a quote.
-                const char* stop = RestRunEnd(next, end);
+                const char* stop = RunEnd(next, end, '"');
                 next = stop;
                 if (next == end) {
                     if (end[-1] == parser.delimiter) {

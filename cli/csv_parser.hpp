@@ -29,9 +29,8 @@ inline constexpr std::size_t NoField = static_cast<std::size_t>(-1);
 
 struct CsvParser {
     char delimiter;
-    std::uint64_t delimiters;  // the delimiter in every byte of a word
-    bool everyField;           // report the text of every field (a header being read)
-    std::size_t wantedField;   // else report the text of this field only, counted from 0
+    bool everyField;          // report the text of every field (a header being read)
+    std::size_t wantedField;  // else report the text of this field only, counted from 0
     CsvState state;
     bool crBefore;             // the last byte inside quotes was a CR: an LF next ends no line
     std::size_t field;         // the current field of the record, counted from 0
