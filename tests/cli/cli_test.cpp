@@ -55,7 +55,12 @@ CliRun RunCli(const std::string& locale, const std::vector<std::string>& argumen
     }
     command << " <" << in << " >" << (redirectOut.empty() ? out : redirectOut) << " 2>" << err;
     int status = std::system(command.str().c_str());
-    return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    CliRun run = {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    // Tests leave nothing behind.
+    for (const std::string& file : {in, out, err}) {
+        std::remove(file.c_str());
+    }
+    return run;
 }
 
 std::string Repeated(const std::string& line, int times) {
@@ -729,6 +734,7 @@ TEST(TarvidoCli, HelpAndVersionReportWriteErrors) {
             std::system((std::string(TARVIDO_CLI) + " " + option + " >&- 2>" + err).c_str());
         EXPECT_EQ(WEXITSTATUS(status), 3) << option;
         EXPECT_NE(ReadFile(err).find("write error"), std::string::npos) << option;
+        std::remove(err.c_str());
     }
 }
 
@@ -748,6 +754,7 @@ TEST(TarvidoCli, ReportsWriteAndReadErrors) {
     int readStatus = std::system((std::string(TARVIDO_CLI) + " </ >/dev/null 2>" + err).c_str());
     EXPECT_EQ(WEXITSTATUS(readStatus), 3);
     EXPECT_NE(ReadFile(err).find("read error"), std::string::npos);
+    std::remove(err.c_str());
 }
 
 }  // namespace
