@@ -1,31 +1,18 @@
 #include "check_mode.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "encoding.hpp"
 #include "exit_status.hpp"
 #include "identifier.hpp"
+#include "identifier_text.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
 
 namespace {
 
-// A line that spans reads is gathered here and converted a block at a time, so that a line of
-// any length takes constant memory.
-constexpr std::size_t BlockBytes = 4096;
-
 bool Strict = false;
-bool Raw = false;
 bool AllValid = true;
-std::string Converted;
-
-IdNormalisation Line;
-char Block[BlockBytes];
-std::size_t BlockSize = 0;
-bool BlockPlain = true;
 bool LineStarted = false;  // some of the current line has come in an earlier piece
 
 // The start of each valid line ("valid", the kind, TABs) and each whole invalid line, composed
@@ -70,46 +57,8 @@ void PrintVerdict(const IdVerdict& verdict) {
     OutputAdded(size + IdLength + 3);
 }
 
-// Input bytes in Windows-1252. Plain bytes, only ASCII, are the same in every character set.
-std::string_view InWindows1252(std::string_view bytes, bool plain) {
-    if (Raw || plain) {
-        return bytes;
-    }
-    LocaleToWindows1252(bytes, Converted);
-    return Converted;
-}
-
 void CheckWhole(std::string_view text, bool plain) {
     PrintVerdict(CheckIdentifier(InWindows1252(text, plain), Strict));
-}
-
-// Converts the block and feeds it on. Unless the line ends with it, a character that the
-// block's end cuts is kept, to be converted with the bytes that follow.
-void FeedBlock(bool endsLine) {
-    std::string_view bytes(Block, BlockSize);
-    std::size_t keep = 0;
-    if (endsLine || Raw || BlockPlain) {
-        bytes = InWindows1252(bytes, BlockPlain);
-    } else {
-        keep = LinePartToWindows1252(bytes, Converted);
-        bytes = Converted;
-    }
-    FeedIdentifier(Line, bytes);
-    std::memmove(Block, Block + BlockSize - keep, keep);
-    BlockSize = keep;
-}
-
-void GatherPiece(std::string_view piece, bool plain) {
-    BlockPlain = BlockPlain && plain;
-    while (!piece.empty()) {
-        if (BlockSize == BlockBytes) {
-            FeedBlock(false);
-        }
-        std::size_t taken = std::min(piece.size(), BlockBytes - BlockSize);
-        std::memcpy(Block + BlockSize, piece.data(), taken);
-        BlockSize += taken;
-        piece.remove_prefix(taken);
-    }
 }
 
 // A NUL is a character like any other here: it makes the identifier invalid.
@@ -119,17 +68,10 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
         CheckWhole(piece, plain);
         return;
     }
-    if (!LineStarted) {
-        StartIdentifier(Line);
-        LineStarted = true;
-    }
-    GatherPiece(piece, plain);
+    AddIdentifierPiece(piece, plain);
+    LineStarted = !endsLine;
     if (endsLine) {
-        FeedBlock(true);
-        FinishIdentifier(Line);
-        PrintVerdict(CheckNormalised(Line, Strict));
-        BlockPlain = true;
-        LineStarted = false;
+        PrintVerdict(FinishPieces(Strict));
     }
 }
 
@@ -137,7 +79,7 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
 
 int RunCheckMode(const std::vector<std::string_view>& ids, bool strict, bool raw) {
     Strict = strict;
-    Raw = raw;
+    SetTextDecoding(raw ? TextDecoding::Windows1252 : TextDecoding::Locale);
     ComposeVerdictLines();
     if (ids.empty()) {
         ReadLines(HandlePiece);

@@ -167,3 +167,8 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     iconv(ToLocale, nullptr, nullptr, &out, &outLeft);
     converted.append(bytes, sizeof bytes - outLeft);
 }
+
+void DecodeUtf8ToWindows1252(std::string_view text, std::string& converted) {
+    converted.clear();
+    Utf8ToWindows1252(text, converted);
+}

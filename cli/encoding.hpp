@@ -23,3 +23,7 @@ std::size_t LinePartToWindows1252(std::string_view part, std::string& converted)
 
 // Windows-1252 text to the locale's character set, with "?" for what the locale lacks.
 void Windows1252ToLocale(std::string_view text, std::string& converted);
+
+// UTF-8 text to Windows-1252 whatever the locale, as after a UTF-8 byte-order mark: as for a
+// UTF-8 locale, each byte of an invalid sequence becomes "?".
+void DecodeUtf8ToWindows1252(std::string_view text, std::string& converted);

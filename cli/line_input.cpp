@@ -49,9 +49,7 @@ bool IsPlain(const char* bytes, std::size_t size) {
     return (seen & HighBits) == 0;
 }
 
-// Writes out the waiting output, then reads the next block of standard input.
-std::size_t FlushAndRead() {
-    Flush();
+std::size_t ReadSome() {
     for (;;) {
         ssize_t got = read(STDIN_FILENO, Buffer, ReadBytes);
         if (got >= 0) {
@@ -63,7 +61,17 @@ std::size_t FlushAndRead() {
     }
 }
 
+// Writes out the waiting output, then reads the next block of standard input.
+std::size_t FlushAndRead() {
+    Flush();
+    return ReadSome();
+}
+
 }  // namespace
+
+std::string_view ReadBlock(bool flushFirst) {
+    return std::string_view(Buffer, flushFirst ? FlushAndRead() : ReadSome());
+}
 
 void ReadLines(LinePieceHandler handle) {
     bool inLine = false;     // a line has begun in an earlier read and not ended

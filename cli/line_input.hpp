@@ -1,4 +1,4 @@
-// Standard input split into lines, streamed in constant memory.
+// Standard input split into lines, or read a block at a time, streamed in constant memory.
 #pragma once
 
 #include <string_view>
@@ -13,3 +13,7 @@ using LinePieceHandler = void (*)(std::string_view piece, bool endsLine, bool pl
 // counts; nothing follows a final LF. Before each read, writes out the output that is waiting,
 // so that a user who types one line at a time gets each answer at once.
 void ReadLines(LinePieceHandler handle);
+
+// One read of standard input, at most 64 KiB; empty at its end. The bytes stay valid until the
+// next read. Without `flushFirst`, the waiting output is held back.
+std::string_view ReadBlock(bool flushFirst);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check_mode.hpp"
+#include "csv_mode.hpp"
 #include "encoding.hpp"
 #include "entry_mode.hpp"
 #include "exit_status.hpp"
@@ -34,6 +35,9 @@ int RunMode(const CliOptions& options) {
             std::fprintf(stderr, "tarvido-cli: %s\n", error.c_str());
             return IoError;
         }
+    }
+    if (options.column) {
+        return RunCsvMode(options);
     }
     if (options.check) {
         return RunCheckMode(options.entries, options.strict, options.raw);

@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@ namespace {
 constexpr char Usage[] =
     "usage: tarvido-cli [--raw] [--] [ENTRY...]\n"
     "       tarvido-cli --check [--strict] [--raw] [--] [ID...]\n"
+    "       tarvido-cli --check --column=COL [--delimiter=C] [--no-header] [--strict] [--raw]\n"
     "       tarvido-cli --generate=N [--kind=dni|nie|klm|entity] [--seed=S]\n"
     "Prints, for each ENTRY, what Tarvido's output box shows after \"NIF\": the entry and its\n"
     "check letter, or a message. With no ENTRY, reads entries from standard input, one a line.\n"
@@ -30,6 +32,15 @@ constexpr char Usage[] =
     "                bad-first-character, wrong-check-character or wrong-control-type\n"
     "  --strict      with --check, a company's control must be a letter for the classes\n"
     "                N P Q R S W and a digit for A B E H\n"
+    "  --column=COL  with --check, read CSV on standard input and check the field COL of\n"
+    "                each record, a header name or a field number from 1. Writes every\n"
+    "                record unchanged with four fields added: valid or invalid, the KIND,\n"
+    "                the normal form and the REASON (or missing-field), left empty when\n"
+    "                they do not apply; the header gets check, kind, normal and reason\n"
+    "  --delimiter=C with --column, the delimiter: a blank, ASCII punctuation other than\n"
+    "                '\"' and '-', or \\t or tab for TAB (by default the most frequent of\n"
+    "                \",\", \";\" and TAB outside quotes in the first record)\n"
+    "  --no-header   with --column, the first record is data, and COL must be a number\n"
     "  --generate=N  instead, print N random valid IDs, one a line, every number of the\n"
     "                kind equally likely\n"
     "  --kind=KIND   what --generate prints: dni (the default), nie, klm or entity\n"
@@ -40,7 +51,7 @@ constexpr char Usage[] =
     "\n"
     "Exit status: 0 every entry got a letter (with --check: every ID is valid), 1 some\n"
     "entry got a message (some ID is invalid), 2 usage error, 3 read, write or conversion\n"
-    "error.\n";
+    "error (with --column: also a quoted field that the input leaves open).\n";
 
 [[noreturn]] void ExitWithUsageError(const std::string& message) {
     std::fprintf(stderr, "tarvido-cli: %s (try --help)\n", message.c_str());
@@ -60,6 +71,40 @@ std::uint64_t NumberOption(std::string_view argument, std::string_view name) {
     return number;
 }
 
+// COL of --column=COL: a field number when it is all digits, else a header name.
+void ParseColumn(std::string_view value, CliOptions& options) {
+    if (value.empty()) {
+        ExitWithUsageError("--column= takes a header name or a field number");
+    }
+    options.column = value;
+    options.columnNumber.reset();
+    if (value.find_first_not_of("0123456789") != std::string_view::npos) {
+        return;
+    }
+    std::size_t number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || number == 0) {
+        ExitWithUsageError("--column= takes a field number from 1");
+    }
+    options.columnNumber = number;
+}
+
+// One character that can never be part of the fields that --column adds: a TAB, a blank, or
+// ASCII punctuation other than the quote and "-".
+char DelimiterOption(std::string_view value) {
+    if (value == "\\t" || value == "tab") {
+        return '\t';
+    }
+    if (value.size() == 1 &&
+        (value[0] == ' ' || (std::ispunct(static_cast<unsigned char>(value[0])) &&
+                             value[0] != '"' && value[0] != '-'))) {
+        return value[0];
+    }
+    ExitWithUsageError(
+        "--delimiter= takes \\t or tab for TAB, a blank, or one ASCII punctuation "
+        "character other than '\"' and '-'");
+}
+
 }  // namespace
 
 CliOptions ParseOptions(int argc, char** argv) {
@@ -77,6 +122,12 @@ CliOptions ParseOptions(int argc, char** argv) {
             options.check = true;
         } else if (argument == "--strict") {
             options.strict = true;
+        } else if (argument.starts_with("--column=")) {
+            ParseColumn(argument.substr(9), options);
+        } else if (argument.starts_with("--delimiter=")) {
+            options.delimiter = DelimiterOption(argument.substr(12));
+        } else if (argument == "--no-header") {
+            options.noHeader = true;
         } else if (argument.starts_with("--generate=")) {
             options.generateCount = NumberOption(argument, "--generate=");
         } else if (argument.starts_with("--seed=")) {
@@ -86,7 +137,8 @@ CliOptions ParseOptions(int argc, char** argv) {
             if (!options.kind) {
                 ExitWithUsageError("--kind= takes dni, nie, klm or entity");
             }
-        } else if (argument == "--generate" || argument == "--seed" || argument == "--kind") {
+        } else if (argument == "--generate" || argument == "--seed" || argument == "--kind" ||
+                   argument == "--column" || argument == "--delimiter") {
             ExitWithUsageError(std::string(argument) + " takes its value after \"=\"");
         } else if (argument == "--help") {
             options.text = Usage;
@@ -100,6 +152,18 @@ CliOptions ParseOptions(int argc, char** argv) {
     }
     if (options.strict && !options.check) {
         ExitWithUsageError("--strict goes with --check");
+    }
+    if (options.column && !options.check) {
+        ExitWithUsageError("--column=COL goes with --check");
+    }
+    if (options.column && !options.entries.empty()) {
+        ExitWithUsageError("--column=COL reads standard input and takes no IDs");
+    }
+    if ((options.delimiter || options.noHeader) && !options.column) {
+        ExitWithUsageError("--delimiter and --no-header go with --column=COL");
+    }
+    if (options.noHeader && options.column && !options.columnNumber) {
+        ExitWithUsageError("with --no-header, --column takes a field number");
     }
     if ((options.kind || options.seed) && !options.generateCount) {
         ExitWithUsageError("--kind and --seed go with --generate=N");

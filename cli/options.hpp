@@ -1,6 +1,7 @@
 // The command line of tarvido-cli.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,6 +14,11 @@ struct CliOptions {
     bool raw = false;
     bool check = false;
     bool strict = false;
+    // --check --column=COL: COL's text, and its value when it is a field number (from 1).
+    std::optional<std::string_view> column;
+    std::optional<std::size_t> columnNumber;
+    std::optional<char> delimiter;
+    bool noHeader = false;
     std::optional<std::uint64_t> generateCount;
     std::optional<IdKind> kind;
     std::optional<std::uint64_t> seed;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,19 @@ void PrintLine(std::string_view text) {
     std::memcpy(place, text.data(), text.size());
     place[text.size()] = '\n';
     OutputAdded(text.size() + 1);
+}
+
+void PrintBytes(std::string_view bytes) {
+    while (!bytes.empty()) {
+        std::size_t taken = std::min(bytes.size(), sizeof Output - OutputSize);
+        if (taken == 0) {
+            Flush();
+            continue;
+        }
+        std::memcpy(Output + OutputSize, bytes.data(), taken);
+        OutputSize += taken;
+        bytes.remove_prefix(taken);
+    }
 }
 
 char* OutputRoom(std::size_t size) {

@@ -8,7 +8,7 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         install) echo "cmake make g++" ;;
-        build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales" ;;
+        build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales python3 time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
         # x11-utils: make run checks the display, and waits for the window, with its tools.

@@ -67,7 +67,12 @@ CliRun RunCli(const std::string& locale, const std::vector<std::string>& argumen
     command << " <" << Quoted(in) << " >" << Quoted(redirectOut.empty() ? out : redirectOut)
             << " 2>" << Quoted(err);
     int status = std::system(command.str().c_str());
-    return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    CliRun run = {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    // Tests leave nothing behind.
+    for (const std::string& file : {in, out, err}) {
+        std::remove(file.c_str());
+    }
+    return run;
 }
 
 std::string Repeated(const std::string& line, int times) {
@@ -480,6 +485,216 @@ TEST(TarvidoCli, ConvertsCharacterSetsThatIconvServes) {
     }
 }
 
+// --check --column: CSV in, every record out as it came, with four fields before its line end.
+// The example is a spreadsheet export in Windows-1252 (a Spanish locale's Excel) and in UTF-8
+// with a byte-order mark ("CSV UTF-8").
+const std::string Example1252 =
+    "Nombre;DNI;Direcci\xF3n\r\n"
+    "\"Garc\xED"
+    "a; Ana\";12345678Z;\"C/ Mayor 1\r\n2\xBA B\"\r\n"
+    "Luis;X1234567L;Sevilla\r\n";
+const std::string Example1252Out =
+    "Nombre;DNI;Direcci\xF3n;check;kind;normal;reason\r\n"
+    "\"Garc\xED"
+    "a; Ana\";12345678Z;\"C/ Mayor 1\r\n2\xBA B\";valid;dni;12345678Z;\r\n"
+    "Luis;X1234567L;Sevilla;valid;nie;X1234567L;\r\n";
+const std::string ExampleUtf8 =
+    "\xEF\xBB\xBF"
+    "Nombre;DNI;Direcci\xC3\xB3n\r\n"
+    "\"Garc\xC3\xAD"
+    "a; Ana\";12345678Z;\"C/ Mayor 1\r\n2\xC2\xBA B\"\r\n"
+    "Luis;X1234567L;Sevilla\r\n";
+const std::string ExampleUtf8Out =
+    "\xEF\xBB\xBF"
+    "Nombre;DNI;Direcci\xC3\xB3n;check;kind;normal;reason\r\n"
+    "\"Garc\xC3\xAD"
+    "a; Ana\";12345678Z;\"C/ Mayor 1\r\n2\xC2\xBA B\";valid;dni;12345678Z;\r\n"
+    "Luis;X1234567L;Sevilla;valid;nie;X1234567L;\r\n";
+const std::string Padded = std::string(300000, ' ');
+
+const CliCase CsvCases[] = {
+    {"csv example, Windows-1252",
+     "C.UTF-8",
+     {"--check", "--column=DNI", "--raw"},
+     Example1252,
+     Example1252Out,
+     0},
+    {"csv example, UTF-8 with BOM",
+     "C.UTF-8",
+     {"--check", "--column=dni"},
+     ExampleUtf8,
+     ExampleUtf8Out,
+     0},
+    {"csv example, by number",
+     "C.UTF-8",
+     {"--check", "--column=2"},
+     ExampleUtf8,
+     ExampleUtf8Out,
+     0},
+    {"csv name with blanks and case",
+     "C.UTF-8",
+     {"--check", "--column= nif "},
+     "id, Nif ,x\n1,12345678A,y\n",
+     "id, Nif ,x,check,kind,normal,reason\n"
+     "1,12345678A,y,invalid,,,wrong-check-character\n",
+     1},
+    {"csv quoted header name",
+     "C.UTF-8",
+     {"--check", "--column=NIF"},
+     "\"NIF\"\n\"b12345674\"",
+     "\"NIF\",check,kind,normal,reason\n\"b12345674\",valid,entity,B12345674,",
+     0},
+    // A non-ASCII name is compared as a character: the argument in the locale, the header in
+    // the file's UTF-8.
+    {"csv non-ASCII name",
+     "C.UTF-8",
+     {"--check", "--column=Direcci\xC3\xB3n"},
+     "Direcci\xC3\xB3n\nK1234567L\n",
+     "Direcci\xC3\xB3n,check,kind,normal,reason\nK1234567L,valid,klm,K1234567L,\n",
+     0},
+    {"csv no header",
+     "C.UTF-8",
+     {"--check", "--column=1", "--no-header"},
+     "12345678Z\n12345678A\n",
+     "12345678Z,valid,dni,12345678Z,\n12345678A,invalid,,,wrong-check-character\n",
+     1},
+    // Missing fields, an empty line (a record of no fields), the last record without a line end.
+    {"csv short rows",
+     "C.UTF-8",
+     {"--check", "--column=2", "--no-header"},
+     "a,12345678Z\r\nb\r\n\nc,",
+     "a,12345678Z,valid,dni,12345678Z,\r\nb,invalid,,,missing-field\r\n"
+     "invalid,,,missing-field\nc,,invalid,,,empty",
+     1},
+    // Python's reading of odd fields: a quote inside an unquoted field is text, text after the
+    // closing quote joins the field, "" is a quote, and a lone CR ends a record.
+    {"csv odd fields",
+     "C.UTF-8",
+     {"--check", "--column=1", "--no-header", "--delimiter=;"},
+     "1234\"5678Z;x\r\"1234\"5678Z\n\"12\"\"345678Z\"\n\" 12345678Z \" ;\n",
+     "1234\"5678Z;x;invalid;;;bad-characters\r\"1234\"5678Z;valid;dni;12345678Z;\n"
+     "\"12\"\"345678Z\";invalid;;;bad-characters\n\" 12345678Z \" ;;valid;dni;12345678Z;\n",
+     1},
+    // The delimiter: the most frequent of , ; and TAB outside quotes in the first record.
+    {"csv sniffs ;",
+     "C.UTF-8",
+     {"--check", "--column=2"},
+     "\"a,b,c\";nif;x\n1;12345678Z;2\n",
+     "\"a,b,c\";nif;x;check;kind;normal;reason\n1;12345678Z;2;valid;dni;12345678Z;\n",
+     0},
+    {"csv sniffs TAB",
+     "C.UTF-8",
+     {"--check", "--column=nif"},
+     "a,b\tnif\tx\n1\t12345678Z\n",
+     "a,b\tnif\tx\tcheck\tkind\tnormal\treason\n1\t12345678Z\tvalid\tdni\t12345678Z\t\n",
+     0},
+    {"csv tie goes to ,",
+     "C.UTF-8",
+     {"--check", "--column=2"},
+     "a;b,nif\n1;2,12345678Z\n",
+     "a;b,nif,check,kind,normal,reason\n1;2,12345678Z,valid,dni,12345678Z,\n",
+     0},
+    {"csv --delimiter=tab",
+     "C.UTF-8",
+     {"--check", "--column=1", "--delimiter=tab"},
+     "nif;x\n12345678Z;y\n",
+     "nif;x\tcheck\tkind\tnormal\treason\n12345678Z;y\tinvalid\t\t\tbad-characters\n",
+     1},
+    {"csv --delimiter=\\t",
+     "C.UTF-8",
+     {"--check", "--column=2", "--delimiter=\\t"},
+     "a\tnif\n1\t12345678Z\n",
+     "a\tnif\tcheck\tkind\tnormal\treason\n1\t12345678Z\tvalid\tdni\t12345678Z\t\n",
+     0},
+    {"csv --strict",
+     "C.UTF-8",
+     {"--check", "--column=1", "--no-header", "--strict"},
+     "B1234567D\n",
+     "B1234567D,invalid,,,wrong-control-type\n",
+     1},
+    // The field is decoded as --check decodes a line; a NUL is a character.
+    {"csv field in the locale",
+     "C.UTF-8",
+     {"--check", "--column=1", "--no-header"},
+     "12" + NoBreakSpace + "345678" + EnDash + "Z\n",
+     "12" + NoBreakSpace + "345678" + EnDash + "Z,valid,dni,12345678Z,\n",
+     0},
+    {"csv NUL",
+     "C.UTF-8",
+     {"--check", "--column=1", "--no-header"},
+     std::string("1234\0"
+                 "5678Z\n",
+                 11),
+     std::string("1234\0"
+                 "5678Z,invalid,,,bad-characters\n",
+                 36),
+     1},
+    // Fields longer than every buffer: a quoted one with line breaks, the one checked, and
+    // a header longer than the start that is held to choose the delimiter.
+    {"csv long fields",
+     "C.UTF-8",
+     {"--check", "--column=2"},
+     "a,nif\n\"" + Repeated("x\r\n,\"\"", 100000) + "\",\"1234" + Padded + "5678Z\"\n",
+     "a,nif,check,kind,normal,reason\n\"" + Repeated("x\r\n,\"\"", 100000) + "\",\"1234" + Padded +
+         "5678Z\",valid,dni,12345678Z,\n",
+     0},
+    {"csv long header",
+     "C.UTF-8",
+     {"--check", "--column=nif"},
+     "x;" + std::string(1500000, 'h') + ";nif\n1;2;12345678Z\n",
+     "x;" + std::string(1500000, 'h') +
+         ";nif;check;kind;normal;reason\n1;2;12345678Z;valid;dni;12345678Z;\n",
+     0},
+    {"csv many records",
+     "C.UTF-8",
+     {"--check", "--column=2", "--no-header"},
+     Repeated("\"a\"\"b\",X2482300W,\"c\r\nd\"\r\n", 20000),
+     Repeated("\"a\"\"b\",X2482300W,\"c\r\nd\",valid,nie,X2482300W,\r\n", 20000),
+     0},
+    {"csv empty input", "C.UTF-8", {"--check", "--column=nif"}, "", "", 0},
+    {"csv only a byte-order mark",
+     "C.UTF-8",
+     {"--check", "--column=1"},
+     "\xEF\xBB\xBF",
+     "\xEF\xBB\xBF",
+     0},
+};
+
+TEST(TarvidoCliCsv, FollowsTheTableOfCases) {
+    for (const CliCase& c : CsvCases) {
+        ExpectRun(c);
+    }
+}
+
+// A quoted field that the input leaves open: the records before it are written, and the
+// message names the line where its record starts.
+TEST(TarvidoCliCsv, ReportsAnOpenQuoteAtTheEnd) {
+    CliRun run = RunCli("C.UTF-8", {"--check", "--column=1"},
+                        "nif\n\"12345678Z\"\n\"x\ny\"\n12345678Z\n\"12345678Z\ny,z\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out,
+              "nif,check,kind,normal,reason\n\"12345678Z\",valid,dni,12345678Z,\n"
+              "\"x\ny\",invalid,,,bad-characters\n12345678Z,valid,dni,12345678Z,\n"
+              "\"12345678Z\ny,z\n");
+    EXPECT_NE(run.err.find("line 6:"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// An unknown name lists the header's names, shown in the locale with control characters
+// masked, and nothing is written.
+TEST(TarvidoCliCsv, UnknownNameListsTheHeader) {
+    CliRun run = RunCli("C.UTF-8", {"--check", "--column=nif"},
+                        "\xEF\xBB\xBFNombre;\"D\x1B[2J\";Direcci\xC3\xB3n\r\n1;2;3\r\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("\"Nombre\", \"D?[2J\", \"Direcci\xC3\xB3n\""), std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    // The byte-order mark is not part of the first name.
+    CliRun named = RunCli("C.UTF-8", {"--check", "--column=nombre"}, "\xEF\xBB\xBFNombre\nx\n");
+    EXPECT_EQ(named.out, "\xEF\xBB\xBFNombre,check,kind,normal,reason\nx,invalid,,,wrong-length\n");
+}
+
 // Every way of asking for something the modes cannot do: status 2, one line, no output.
 TEST(TarvidoCli, ModeUsageErrors) {
     const std::vector<std::string> wrong[] = {
@@ -504,6 +719,22 @@ TEST(TarvidoCli, ModeUsageErrors) {
         {"--kind=dni"},
         {"--seed=1"},
         {"--check", "--kind=dni"},
+        {"--column=1"},
+        {"--check", "--column="},
+        {"--check", "--column=0"},
+        {"--check", "--column=99999999999999999999999"},
+        {"--check", "--column"},
+        {"--check", "--column=1", "12345678Z"},
+        {"--check", "--delimiter=;"},
+        {"--check", "--no-header"},
+        {"--check", "--column=nif", "--no-header"},
+        {"--check", "--column=1", "--delimiter=\"\""},
+        {"--check", "--column=1", "--delimiter=\""},
+        {"--check", "--column=1", "--delimiter=-"},
+        {"--check", "--column=1", "--delimiter=a"},
+        {"--check", "--column=1", "--delimiter=;;"},
+        {"--check", "--column=1", "--delimiter="},
+        {"--generate=5", "--column=1"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         std::string shown;
@@ -589,7 +820,8 @@ TEST(TarvidoCli, HelpGoesToStandardOutput) {
     CliRun run = RunCli("C.UTF-8", {"--help"}, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("usage: tarvido-cli", 0), 0u) << run.out;
-    for (const char* mode : {"--check", "--strict", "--generate=N", "--kind=", "--seed="}) {
+    for (const char* mode : {"--check", "--strict", "--generate=N", "--kind=", "--seed=",
+                             "--column=COL", "--delimiter=C", "--no-header"}) {
         EXPECT_NE(run.out.find(mode), std::string::npos) << mode;
     }
 }
@@ -647,6 +879,7 @@ TEST(TarvidoCli, HelpAndVersionReportWriteErrors) {
             std::system((Quoted(TARVIDO_CLI) + " " + option + " >&- 2>" + Quoted(err)).c_str());
         EXPECT_EQ(WEXITSTATUS(status), 3) << option;
         EXPECT_NE(ReadFile(err).find("write error"), std::string::npos) << option;
+        std::remove(err.c_str());
     }
 }
 
@@ -666,6 +899,7 @@ TEST(TarvidoCli, ReportsWriteAndReadErrors) {
     int readStatus = std::system((Quoted(TARVIDO_CLI) + " </ >/dev/null 2>" + Quoted(err)).c_str());
     EXPECT_EQ(WEXITSTATUS(readStatus), 3);
     EXPECT_NE(ReadFile(err).find("read error"), std::string::npos);
+    std::remove(err.c_str());
 }
 
 }  // namespace
