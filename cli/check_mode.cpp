@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t BlockBytes = 4096;
 
 bool Strict = false;
-bool Raw = false;
+bool Raw = false;  // the input is Windows-1252 already
 bool AllValid = true;
 std::string Converted;
 
@@ -72,11 +72,7 @@ void PrintVerdict(const IdVerdict& verdict) {
 
 // Input bytes in Windows-1252. Plain bytes, only ASCII, are the same in every character set.
 std::string_view InWindows1252(std::string_view bytes, bool plain) {
-    if (Raw || plain) {
-        return bytes;
-    }
-    LocaleToWindows1252(bytes, Converted);
-    return Converted;
+    return plain ? bytes : DecodeToWindows1252(bytes, Converted);
 }
 
 void CheckWhole(std::string_view text, bool plain) {
@@ -145,9 +141,9 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
 
 }  // namespace
 
-int RunCheckMode(const std::vector<std::string_view>& ids, bool strict, bool raw) {
+int RunCheckMode(const std::vector<std::string_view>& ids, bool strict) {
     Strict = strict;
-    Raw = raw;
+    Raw = EntriesAreWindows1252();
     ComposeVerdictLines();
     if (ids.empty()) {
         ReadLines(HandlePiece);

@@ -1,17 +1,30 @@
-// Conversion between the locale's character set and Windows-1252, the window's code page.
+// The character sets of tarvido-cli's text, and its conversion to and from Windows-1252, the
+// window's code page. Every mode decodes its entries and encodes its output through here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-// Opens the conversions for the current locale (setlocale must have run). The C and POSIX
-// locales, whose character set is plain ASCII, are taken as UTF-8. Returns false, with a
-// reason in `error`, when the system cannot convert that character set.
-bool OpenLocaleConversion(std::string& error);
+// The character sets that --encoding names. Ansi is the system's own: the ANSI code page on
+// Windows, the locale's character set on other systems.
+enum class TextEncoding { Ansi, Utf8, Utf16Le, Windows1252 };
 
-// Locale text to Windows-1252. A character that Windows-1252 lacks becomes "?", and so does
-// each byte that is not valid in the locale's character set.
-void LocaleToWindows1252(std::string_view text, std::string& converted);
+// "ansi", "utf-8", "utf-16le" or "cp1252"; nothing for another name.
+std::optional<TextEncoding> EncodingFromName(std::string_view name);
 
-// Windows-1252 text to the locale's character set, with "?" for what the locale lacks.
-void Windows1252ToLocale(std::string_view text, std::string& converted);
+// Sets the character set of the entries and of the output, neither of them UTF-16LE (which
+// standard input turns into UTF-8 as it reads). Opens the system's conversion when either is
+// Ansi, and returns false, with a reason in `error`, when the system cannot convert it.
+bool UseEncodings(TextEncoding entries, TextEncoding output, std::string& error);
+
+// An entry's bytes (a line, a field or an argument) in Windows-1252: the bytes themselves
+// when they need no conversion, else their conversion, made in `converted`. A character that
+// Windows-1252 lacks becomes "?", and so does each byte that the character set does not allow.
+std::string_view DecodeToWindows1252(std::string_view bytes, std::string& converted);
+
+// Windows-1252 text in the output's character set, with "?" for what it lacks.
+void EncodeFromWindows1252(std::string_view text, std::string& converted);
+
+// The entries are Windows-1252 already: no byte is ever converted.
+bool EntriesAreWindows1252();

@@ -1,13 +1,11 @@
 #include "line_input.hpp"
 
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "output.hpp"
+#include "text_input.hpp"
 
 namespace {
 
@@ -52,15 +50,7 @@ bool IsPlain(const char* bytes, std::size_t size) {
 // Writes out the waiting output, then reads the next block of standard input.
 std::size_t FlushAndRead() {
     Flush();
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, Buffer, ReadBytes);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            ExitWithIoError("read error");
-        }
-    }
+    return ReadText(Buffer, ReadBytes);
 }
 
 }  // namespace

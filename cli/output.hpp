@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <string_view>
 
-// Reports what failed with the system's reason, and exits with IoError.
+// Reports what failed with the system's reason, and exits with IoError. Each platform's file
+// gives the reason in its own way.
 [[noreturn]] void ExitWithIoError(const char* what);
 
 // Queues one line: the text, then LF. Lines are short, far below the queue's 64 KiB.
 void PrintLine(std::string_view text);
+
+// Queues whole lines, each ending in LF, at most the queue's size in all.
+void PrintText(std::string_view text);
 
 // A place for `size` more bytes at the end of the queue, which is written out first when full.
 // The bytes count once OutputAdded says how many were put there.

@@ -1,0 +1,67 @@
+#include "encoding.hpp"
+
+#include "locale_charset.hpp"
+#include "unicode.hpp"
+
+namespace {
+
+TextEncoding Entries = TextEncoding::Ansi;
+TextEncoding Output = TextEncoding::Ansi;
+
+}  // namespace
+
+std::optional<TextEncoding> EncodingFromName(std::string_view name) {
+    if (name == "ansi") {
+        return TextEncoding::Ansi;
+    }
+    if (name == "utf-8") {
+        return TextEncoding::Utf8;
+    }
+    if (name == "utf-16le") {
+        return TextEncoding::Utf16Le;
+    }
+    if (name == "cp1252") {
+        return TextEncoding::Windows1252;
+    }
+    return std::nullopt;
+}
+
+bool UseEncodings(TextEncoding entries, TextEncoding output, std::string& error) {
+    Entries = entries;
+    Output = output;
+    if (entries == TextEncoding::Ansi || output == TextEncoding::Ansi) {
+        return OpenLocaleConversion(error);
+    }
+    return true;
+}
+
+std::string_view DecodeToWindows1252(std::string_view bytes, std::string& converted) {
+    // Every character set here agrees with ASCII on ASCII: nothing to convert.
+    if (Entries == TextEncoding::Windows1252 || IsAscii(bytes)) {
+        return bytes;
+    }
+    if (Entries == TextEncoding::Ansi) {
+        LocaleToWindows1252(bytes, converted);
+    } else {
+        converted.clear();
+        Utf8ToWindows1252(bytes, converted);
+    }
+    return converted;
+}
+
+void EncodeFromWindows1252(std::string_view text, std::string& converted) {
+    if (Output == TextEncoding::Ansi) {
+        Windows1252ToLocale(text, converted);
+        return;
+    }
+    converted.clear();
+    if (Output == TextEncoding::Windows1252 || IsAscii(text)) {
+        converted.assign(text);
+    } else {
+        Windows1252ToUtf8(text, converted);
+    }
+}
+
+bool EntriesAreWindows1252() {
+    return Entries == TextEncoding::Windows1252;
+}
