@@ -1,4 +1,10 @@
 // Runs the real tarvido-cli with arguments and standard input, and checks its bytes and status.
+// The same cases run tarvido-cli.exe under Wine when the environment names it:
+//   TARVIDO_CLI            the program (else the one this test was built with)
+//   TARVIDO_CLI_RUNNER     a command that runs it, such as a Wine session's "run"
+//   TARVIDO_CLI_CODE_PAGE  the ANSI code page of that Windows session
+// A Windows program ends its lines in CRLF, which is checked and then read as LF, and writes
+// the messages in the session's code page unless a byte-order mark or an option says UTF-8.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -25,6 +31,55 @@ struct CliRun {
     int status;
 };
 
+const char* Environment(const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
+// The program with its runner, as a shell command.
+const std::string Cli = std::string(Environment("TARVIDO_CLI_RUNNER", "")) + " " +
+                        Environment("TARVIDO_CLI", TARVIDO_CLI);
+const int CodePage = std::atoi(Environment("TARVIDO_CLI_CODE_PAGE", "0"));
+const bool OnWindows = CodePage != 0;
+
+// Windows output with CRLF line ends, read as LF; a bare LF there is a fault.
+std::string WithLineFeeds(const std::string& text, const char* stream) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            ADD_FAILURE() << stream << ": LF without CR at byte " << i;
+        }
+        lines += text[i];
+    }
+    return lines;
+}
+
+CliRun FromWindows(CliRun run) {
+    if (OnWindows) {
+        run.out = WithLineFeeds(run.out, "standard output");
+        run.err = WithLineFeeds(run.err, "standard error");
+    }
+    return run;
+}
+
+// The messages' UTF-8 text as the session's ANSI code page writes it.
+std::string InCodePage(std::string text) {
+    if (!OnWindows || CodePage == 65001) {
+        return text;
+    }
+    bool latin = CodePage == 1252 || CodePage == 1250;
+    for (auto [utf8, byte] :
+         {std::pair{"\xC3\xAD", "\xED"}, {"\xC3\xB3", "\xF3"}, {"\xC3\xBA", "\xFA"}}) {
+        for (std::size_t at; (at = text.find(utf8)) != std::string::npos;) {
+            text.replace(at, 2, latin ? byte : "?");
+        }
+    }
+    return text;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
@@ -49,13 +104,17 @@ CliRun RunCli(const std::string& locale, const std::vector<std::string>& argumen
     std::string in = stem + "_in", out = stem + "_out", err = stem + "_err";
     std::ofstream(in, std::ios::binary) << input;
     std::ostringstream command;
-    command << "LC_ALL=" << locale << " " << TARVIDO_CLI;
+    command << "LC_ALL=" << locale << " " << Cli;
     for (const std::string& argument : arguments) {
         command << " " << Quoted(argument);
     }
     command << " <" << in << " >" << (redirectOut.empty() ? out : redirectOut) << " 2>" << err;
     int status = std::system(command.str().c_str());
-    return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    CliRun run{ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    for (const std::string& file : {in, out, err}) {
+        std::remove(file.c_str());
+    }
+    return FromWindows(run);
 }
 
 std::string Repeated(const std::string& line, int times) {
@@ -66,6 +125,19 @@ std::string Repeated(const std::string& line, int times) {
     return text;
 }
 
+// Text as UTF-16LE bytes.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+const std::string Utf8Mark = "\xEF\xBB\xBF";
+const std::string Utf16LeMark = "\xFF\xFE";
+
 struct CliCase {
     const char* what;
     std::string locale;
@@ -75,8 +147,39 @@ struct CliCase {
     int status;
 };
 
-// Runs one case and compares its output and status.
-void ExpectRun(const CliCase& c) {
+bool StartsWithMark(const std::string& input) {
+    return input.starts_with("\xEF\xBB\xBF") || input.starts_with("\xFF\xFE");
+}
+
+// A case written for a UTF-8 locale, as the Windows session runs it. Output in the system's
+// character set is in its code page there; to read UTF-8 input, the program is told so.
+CliCase ForSession(CliCase c) {
+    if (!OnWindows) {
+        return c;
+    }
+    bool systemOutput = !StartsWithMark(c.input);
+    bool chosen = false;
+    for (const std::string& argument : c.arguments) {
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "--raw" || argument.starts_with("--encoding=")) {
+            chosen = true;
+            systemOutput = argument == "--encoding=ansi";
+        }
+    }
+    bool asciiInput = std::all_of(c.input.begin(), c.input.end(),
+                                  [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    if (systemOutput && !chosen && !asciiInput && CodePage != 65001) {
+        c.arguments.insert(c.arguments.begin(), "--encoding=utf-8");
+    } else if (systemOutput) {
+        c.out = InCodePage(c.out);
+    }
+    return c;
+}
+
+// Runs one case and compares its output and status, as they are given.
+void ExpectRunAsGiven(const CliCase& c) {
     CliRun run = RunCli(c.locale, c.arguments, c.input);
     // Compared by hand: a diff of the long outputs would take gtest far too long.
     std::size_t differs =
@@ -87,6 +190,11 @@ void ExpectRun(const CliCase& c) {
                                   << run.out.substr(differs, 40) << "\", expected \""
                                   << c.out.substr(differs, 40) << "\"";
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+}
+
+// Runs one case written for a UTF-8 locale.
+void ExpectRun(const CliCase& c) {
+    ExpectRunAsGiven(ForSession(c));
 }
 
 const CliCase Cases[] = {
@@ -205,6 +313,86 @@ const CliCase Cases[] = {
      "1234567x\n12345\n",
      RawNumber + "\n" + RawLength + "\n",
      1},
+    // A byte-order mark at the start switches the input to its character set, and the output
+    // to UTF-8; it is not part of the first entry. --encoding overrides it.
+    {"UTF-8 mark",
+     "C.UTF-8",
+     {},
+     Utf8Mark + "12345678\n12345\xC3\xA9\n",
+     "12345678 Z\n" + Length + "\n",
+     1},
+    {"mark only at the start",
+     "C.UTF-8",
+     {},
+     "12345678\n" + Utf8Mark + "1234567\n",
+     "12345678 Z\n" + Number + "\n",
+     1},
+    {"UTF-16LE mark",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"12345678\r\n\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18\n12345"),
+     "12345678 Z\n" + Number + "\n" + Length + "\n",
+     1},
+    // U+1F600 is one character; a surrogate without its partner and half a code unit are one.
+    {"UTF-16LE surrogate pair",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"1234567\U0001F600\n"),
+     Number + "\n",
+     1},
+    {"UTF-16LE lone surrogate",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"1234567\xD800"),
+     Number + "\n",
+     1},
+    {"UTF-16LE odd byte at the end",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"1234567") + "8",
+     Number + "\n",
+     1},
+    {"UTF-16LE across reads",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Repeated(Utf16Le(u"1234567\r\n"), 30000),
+     Repeated("1234567 L\n", 30000),
+     0},
+    {"--encoding=utf-16le without a mark",
+     "C.UTF-8",
+     {"--encoding=utf-16le"},
+     Utf16Le(u"12345678\n"),
+     "12345678 Z\n",
+     0},
+    {"--encoding=utf-8 drops its mark",
+     "C.UTF-8",
+     {"--encoding=utf-8"},
+     Utf8Mark + "12345678\n12345\xC3\xA9\n",
+     "12345678 Z\n" + Length + "\n",
+     1},
+    {"--encoding=cp1252 reads a UTF-8 mark as text",
+     "C.UTF-8",
+     {"--encoding=cp1252"},
+     Utf8Mark + "12345\n12345\xE9\n",
+     RawNumber + "\n" + RawLength + "\n",
+     1},
+    // A Ctrl-Z byte in a file is a character like any other, not the end of the input.
+    {"Ctrl-Z byte",
+     "C.UTF-8",
+     {},
+     "\x1A\n1234567\x1A\n12345678\n",
+     Length + "\n" + Number + "\n12345678 Z\n",
+     1},
+    // Arguments are characters: eight full-width digits are no number, and one accented
+    // letter counts once.
+    {"full-width digits",
+     "C.UTF-8",
+     {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC"
+      "\x98"},
+     "",
+     Number + "\n",
+     1},
+    {"accented argument", "C.UTF-8", {"12345\xC3\xA9"}, "", Length + "\n", 1},
     // Options.
     {"version", "C.UTF-8", {"--version"}, "", "Tarvido 3.0\n", 0},
     {"unknown option", "C.UTF-8", {"--rwa", "12345678"}, "", "", 2},
@@ -319,6 +507,33 @@ const CliCase CheckCases[] = {
      "12345678\xE4\xB8\xADZ\n",
      Invalid("bad-characters"),
      1},
+    // A full-width X is no X, on the command line too.
+    {"check full-width letter",
+     "C.UTF-8",
+     {"--check",
+      "\xEF\xBC\xB8"
+      "2482300W"},
+     "",
+     Invalid("bad-first-character"),
+     1},
+    {"check Ctrl-Z byte",
+     "C.UTF-8",
+     {"--check"},
+     "12345678Z\x1A\n12345678Z\n",
+     Invalid("bad-characters") + Verdict("dni", "12345678Z"),
+     1},
+    {"check UTF-8 mark",
+     "C.UTF-8",
+     {"--check"},
+     Utf8Mark + "12345678Z\n",
+     Verdict("dni", "12345678Z"),
+     0},
+    {"check UTF-16LE mark",
+     "C.UTF-8",
+     {"--check"},
+     Utf16LeMark + Utf16Le(u"x\u20132482300\u2013w\n"),
+     Verdict("nie", "X2482300W"),
+     0},
     {"check raw bytes",
      "C.UTF-8",
      {"--check", "--raw"},
@@ -332,6 +547,87 @@ const CliCase CheckCases[] = {
 TEST(TarvidoCliCheck, FollowsTheTableOfCases) {
     for (const CliCase& c : CheckCases) {
         ExpectRun(c);
+    }
+}
+
+// The system's own character set: the ANSI code page of the Windows session, or the locale,
+// C.UTF-8 here, which stands for code page 65001. Outputs are in that character set.
+struct AnsiCase {
+    int codePage;
+    CliCase c;
+};
+
+const std::string FullWidthDigits932 =
+    "\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57";
+
+const AnsiCase AnsiCases[] = {
+    {65001,
+     {"ansi is the locale", "C.UTF-8", {"--encoding=ansi"}, "12345\xC3\xA9\n", Length + "\n", 1}},
+    {65001, {"UTF-8 code page", "C.UTF-8", {}, "1234567\xC3\xA9\n", Number + "\n", 1}},
+    {1252,
+     {"a Windows-1252 letter",
+      "C.UTF-8",
+      {},
+      "12345\xE9\n1234567\xE9\n",
+      RawLength + "\n" + RawNumber + "\n",
+      1}},
+    {1252,
+     {"UTF-8 is two letters",
+      "C.UTF-8",
+      {"--encoding=ansi"},
+      "12345\xC3\xA9\n",
+      RawNumber + "\n",
+      1}},
+    {1252,
+     {"a UTF-8 mark switches", "C.UTF-8", {}, Utf8Mark + "12345\xC3\xA9\n", Length + "\n", 1}},
+    {1252,
+     {"check no-break space",
+      "C.UTF-8",
+      {"--check"},
+      "12345678\xA0Z\n",
+      Verdict("dni", "12345678Z"),
+      0}},
+    {1250,
+     {"a Polish letter",
+      "C.UTF-8",
+      {},
+      "12345\xB9\n1234567\xB9\n",
+      RawLength + "\n" + RawNumber + "\n",
+      1}},
+    {1250,
+     {"check en dash and no-break space",
+      "C.UTF-8",
+      {"--check"},
+      "1234\x96"
+      "5678\xA0Z\n",
+      Verdict("dni", "12345678Z"),
+      0}},
+    {1251, {"a Cyrillic letter", "C.UTF-8", {}, "1234567\xC6\n", "s?lo n?meros :(\n", 1}},
+    {1251,
+     {"check en dash",
+      "C.UTF-8",
+      {"--check"},
+      "1234\x96"
+      "5678Z\n",
+      Verdict("dni", "12345678Z"),
+      0}},
+    {932, {"full-width digits", "C.UTF-8", {}, FullWidthDigits932 + "\n", "s?lo n?meros :(\n", 1}},
+    {932,
+     {"a double-byte character counts once",
+      "C.UTF-8",
+      {},
+      "12345\x82\x50\n",
+      "ocho (o siete) d?gitos! :P\n",
+      1}},
+    {932, {"a lead byte cut off", "C.UTF-8", {}, "1234567\x82\n", "s?lo n?meros :(\n", 1}},
+};
+
+TEST(TarvidoCli, ReadsTheSystemCharacterSet) {
+    int codePage = OnWindows ? CodePage : 65001;
+    for (const AnsiCase& a : AnsiCases) {
+        if (a.codePage == codePage) {
+            ExpectRunAsGiven(a.c);
+        }
     }
 }
 
@@ -359,6 +655,11 @@ TEST(TarvidoCli, ModeUsageErrors) {
         {"--kind=dni"},
         {"--seed=1"},
         {"--check", "--kind=dni"},
+        {"--encoding=latin1", "12345678"},
+        {"--encoding=", "12345678"},
+        {"--encoding", "utf-8"},
+        {"--raw", "--encoding=utf-8"},
+        {"--generate=5", "--encoding=utf-8"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         std::string shown;
@@ -463,7 +764,8 @@ TEST(TarvidoCli, AnswersEachLineBeforeTheInputEnds) {
         for (int fd : {toCli[0], toCli[1], fromCli[0], fromCli[1]}) {
             close(fd);
         }
-        execl(TARVIDO_CLI, TARVIDO_CLI, "--raw", static_cast<char*>(nullptr));
+        std::string command = "exec " + Cli + " --raw";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(toCli[0]);
@@ -487,7 +789,7 @@ TEST(TarvidoCli, AnswersEachLineBeforeTheInputEnds) {
     close(fromCli[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_EQ(answers, "12345678 Z\n" + RawLength + "\n");
+    EXPECT_EQ(FromWindows({answers, "", 0}).out, "12345678 Z\n" + RawLength + "\n");
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
@@ -498,10 +800,10 @@ TEST(TarvidoCli, HelpAndVersionReportWriteErrors) {
         EXPECT_EQ(full.status, 3) << option;
         EXPECT_NE(full.err.find("write error"), std::string::npos) << option << ": " << full.err;
         std::string err = ::testing::TempDir() + "cli_closed_" + std::to_string(getpid());
-        int status =
-            std::system((std::string(TARVIDO_CLI) + " " + option + " >&- 2>" + err).c_str());
+        int status = std::system((Cli + " " + option + " >&- 2>" + err).c_str());
         EXPECT_EQ(WEXITSTATUS(status), 3) << option;
         EXPECT_NE(ReadFile(err).find("write error"), std::string::npos) << option;
+        std::remove(err.c_str());
     }
 }
 
@@ -511,16 +813,17 @@ TEST(TarvidoCli, ReportsWriteAndReadErrors) {
     EXPECT_NE(full.err.find("write error"), std::string::npos) << full.err;
 
     // A reader that goes away: the program must not claim success.
-    std::string command = std::string("yes 12345678 | head -c 2000000 | ") + TARVIDO_CLI +
+    std::string command = "yes 12345678 | head -c 2000000 | " + Cli +
                           " | head -c 1 >/dev/null; exit ${PIPESTATUS[2]}";
     int status = std::system(("bash -c " + Quoted(command) + " 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 3);
 
     // A directory as standard input cannot be read.
     std::string err = ::testing::TempDir() + "cli_read_err_" + std::to_string(getpid());
-    int readStatus = std::system((std::string(TARVIDO_CLI) + " </ >/dev/null 2>" + err).c_str());
+    int readStatus = std::system((Cli + " </ >/dev/null 2>" + err).c_str());
     EXPECT_EQ(WEXITSTATUS(readStatus), 3);
     EXPECT_NE(ReadFile(err).find("read error"), std::string::npos);
+    std::remove(err.c_str());
 }
 
 }  // namespace
