@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The downloads in dist/: which files, their checksums, and the Windows zip, whose exe must be
-# the very file that the Wine tests ran.
-#   check-dist.sh DIST_DIR TESTED_EXE
+# the very file that the Wine tests ran, and so must its tarvido-cli.exe.
+#   check-dist.sh DIST_DIR TESTED_EXE TESTED_CLI_EXE
 set -uo pipefail
 export LC_ALL=C
 source "$(dirname "$0")/common.sh"
 dist=$1
 tested_exe=$2
+tested_cli_exe=$3
 zip=$dist/tarvido-3.0-win32.zip
 deb=tarvido-cli_3.0_$(dpkg --print-architecture).deb
 work=$(mktemp -d)
@@ -20,9 +21,11 @@ check "sha256sum -c accepts SHA256SUMS" \
 
 check "the zip is sound" unzip -tqq "$zip"
 check_equal "files in the zip" "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" \
-    "LICENSE.txt README.txt tarvido.exe "
+    "LICENSE.txt README.txt tarvido-cli.exe tarvido.exe "
 unzip -qq -d "$work" "$zip"
 check "the zipped tarvido.exe is the tested one, byte for byte" cmp "$work/tarvido.exe" "$tested_exe"
+check "the zipped tarvido-cli.exe is the tested one, byte for byte" \
+    cmp "$work/tarvido-cli.exe" "$tested_cli_exe"
 
 ends_every_line_in_crlf() {
     [ -s "$1" ] && [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ] &&
@@ -42,6 +45,10 @@ done
 for message in $'ocho (o siete) d\xEDgitos! :P' $'s\xF3lo n\xFAmeros :('; do
     check "README.txt quotes \"$message\" as the window shows it" \
         grep -qF "\"$message\"" "$work/README.txt"
+done
+for usage in 'tarvido-cli.exe --check < ids.txt > verdicts.txt' \
+    'Get-Content ids.txt | .\tarvido-cli.exe --check'; do
+    check "README.txt shows \"$usage\"" grep -qF "$usage" "$work/README.txt"
 done
 check "LICENSE.txt is the MIT licence of the Tarvido authors" \
     grep -q 'Copyright (c) [0-9]* The Tarvido authors' "$work/LICENSE.txt"
