@@ -65,11 +65,13 @@ std::size_t ReadUtf16Le(char* buffer, std::size_t size) {
         }
         std::size_t size8 = Utf16ToUtf8(units, count, PendingHigh, buffer);
         if (got == 0) {
-            // The end: a surrogate without its partner, or half a unit, is one U+FFFD.
+            // The end: a surrogate without its partner and half a unit are a U+FFFD each.
             Ended = true;
-            if (PendingHigh != 0 || HasOddByte) {
-                std::memcpy(buffer + size8, "\xEF\xBF\xBD", 3);
-                size8 += 3;
+            for (bool broken : {PendingHigh != 0, HasOddByte}) {
+                if (broken) {
+                    std::memcpy(buffer + size8, "\xEF\xBF\xBD", 3);
+                    size8 += 3;
+                }
             }
         }
         if (size8 > 0 || Ended) {

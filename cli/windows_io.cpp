@@ -25,6 +25,7 @@ constexpr wchar_t CtrlZ = 0x1A;
 std::vector<std::string> Arguments;
 std::vector<char*> ArgumentPointers;
 
+wchar_t ConsoleUnits[8192];     // what one console read gives
 bool ConsoleLineStarts = true;  // the next console read starts a line
 bool ConsoleEnded = false;      // a line that starts with Ctrl-Z ended the input
 
@@ -97,8 +98,9 @@ bool WriteBytes(HANDLE handle, const char* bytes, std::size_t size) {
 
 // A line typed at the console, as UTF-8.
 std::size_t ReadConsoleText(HANDLE handle, char* buffer, std::size_t size) {
-    static wchar_t units[8192];
-    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(std::size(units), (size - 3) / 3));
+    wchar_t* units = ConsoleUnits;
+    DWORD wanted =
+        static_cast<DWORD>(std::min<std::size_t>(std::size(ConsoleUnits), (size - 3) / 3));
     for (;;) {
         if (ConsoleEnded) {
             return 0;
