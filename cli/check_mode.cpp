@@ -79,28 +79,18 @@ void CheckWhole(std::string_view text, bool plain) {
     PrintVerdict(CheckIdentifier(InWindows1252(text, plain), Strict));
 }
 
-// How many bytes at the end of a full block may begin a character that the next block ends.
-// Held back, they are converted with the bytes that follow. In UTF-8 a character begins at any
-// byte that is not 0x80-0xBF, and a character is at most four bytes long. In other multibyte
-// character sets a character may still be cut where a block ends, in lines of over 4 KiB only.
-std::size_t HeldBackBytes() {
-    if (Raw || BlockPlain) {
-        return 0;
+// Converts the block and feeds it on. Unless the line ends with it, a character that the
+// block's end cuts is kept, to be converted with the bytes that follow.
+void FeedBlock(bool endsLine) {
+    std::string_view bytes(Block, BlockSize);
+    std::size_t keep = 0;
+    if (endsLine || Raw || BlockPlain) {
+        bytes = InWindows1252(bytes, BlockPlain);
+    } else {
+        keep = DecodePartToWindows1252(bytes, Converted);
+        bytes = Converted;
     }
-    for (std::size_t back = 1; back <= 3 && back <= BlockSize; ++back) {
-        unsigned char c = static_cast<unsigned char>(Block[BlockSize - back]);
-        if (c < 0x80) {
-            return 0;
-        }
-        if (c >= 0xC0) {
-            return back;
-        }
-    }
-    return 0;
-}
-
-void FeedBlock(std::size_t keep) {
-    FeedIdentifier(Line, InWindows1252(std::string_view(Block, BlockSize - keep), BlockPlain));
+    FeedIdentifier(Line, bytes);
     std::memmove(Block, Block + BlockSize - keep, keep);
     BlockSize = keep;
 }
@@ -109,7 +99,7 @@ void GatherPiece(std::string_view piece, bool plain) {
     BlockPlain = BlockPlain && plain;
     while (!piece.empty()) {
         if (BlockSize == BlockBytes) {
-            FeedBlock(HeldBackBytes());
+            FeedBlock(false);
         }
         std::size_t taken = std::min(piece.size(), BlockBytes - BlockSize);
         std::memcpy(Block + BlockSize, piece.data(), taken);
@@ -131,7 +121,7 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
     }
     GatherPiece(piece, plain);
     if (endsLine) {
-        FeedBlock(0);
+        FeedBlock(true);
         FinishIdentifier(Line);
         PrintVerdict(CheckNormalised(Line, Strict));
         BlockPlain = true;

@@ -2,6 +2,7 @@
 // window's code page. Every mode decodes its entries and encodes its output through here.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,17 @@ std::optional<TextEncoding> EncodingFromName(std::string_view name);
 // Ansi, and returns false, with a reason in `error`, when the system cannot convert it.
 bool UseEncodings(TextEncoding entries, TextEncoding output, std::string& error);
 
-// An entry's bytes (a line, a field or an argument) in Windows-1252: the bytes themselves
-// when they need no conversion, else their conversion, made in `converted`. A character that
-// Windows-1252 lacks becomes "?", and so does each byte that the character set does not allow.
+// An entry's bytes (a line, a field or an argument, or the last part of one) in Windows-1252:
+// the bytes themselves when they need no conversion, else their conversion, made in
+// `converted`. A character that Windows-1252 lacks becomes "?", and so does each byte that the
+// character set does not allow, or that begins a character the entry's end cuts short.
 std::string_view DecodeToWindows1252(std::string_view bytes, std::string& converted);
+
+// A part of an entry that later parts continue, in Windows-1252, made in `converted`. A
+// character cut at the part's end is left for the next part: the count of its bytes is
+// returned, and the caller passes them again at the start of the next part. The entry's last
+// part goes to DecodeToWindows1252.
+std::size_t DecodePartToWindows1252(std::string_view part, std::string& converted);
 
 // Windows-1252 text in the output's character set, with "?" for what it lacks.
 void EncodeFromWindows1252(std::string_view text, std::string& converted);

@@ -17,6 +17,78 @@ bool LocaleIsUtf8 = false;
 iconv_t FromLocale = reinterpret_cast<iconv_t>(-1);  // locale bytes -> wchar_t
 iconv_t ToLocale = reinterpret_cast<iconv_t>(-1);    // wchar_t -> locale bytes
 
+// Longer than the longest character of any character set: a cut-off sequence longer than this
+// is taken as invalid, so that a caller who passes it again always makes progress.
+constexpr std::size_t LongestCharacter = 16;
+
+// Some of the current line has gone through iconv, which may hold its last character back.
+bool LinePending = false;
+
+void AppendWide(const wchar_t* wide, std::size_t count, std::string& converted) {
+    for (std::size_t i = 0; i < count; ++i) {
+        converted += UnicodeToWindows1252(wide[i]);
+    }
+}
+
+// Writes out the character that iconv holds back, if any, and returns it to its initial state.
+// Where a base letter may take a combining mark (glibc's CP1255, CP1258 and TCVN5712-1), iconv
+// keeps the letter until it sees the next byte, so the end of a line must release it.
+void FlushFromLocale(std::string& converted) {
+    wchar_t wide[8];
+    char* out = reinterpret_cast<char*>(wide);
+    std::size_t outLeft = sizeof wide;
+    iconv(FromLocale, nullptr, nullptr, &out, &outLeft);
+    AppendWide(wide, (sizeof wide - outLeft) / sizeof(wchar_t), converted);
+}
+
+std::size_t IconvToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        wchar_t wide[64];
+        char* out = reinterpret_cast<char*>(wide);
+        std::size_t outLeft = sizeof wide;
+        bool stopped =
+            iconv(FromLocale, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1);
+        int reason = errno;
+        AppendWide(wide, (sizeof wide - outLeft) / sizeof(wchar_t), converted);
+        if (!stopped || reason == E2BIG) {
+            continue;
+        }
+        if (reason == EINVAL && !lineEnds && inLeft <= LongestCharacter) {
+            // A character cut at the end of the part: the next part ends it.
+            LinePending = true;
+            return inLeft;
+        }
+        // An invalid or cut-off sequence: what iconv holds comes first, then one "?" for the
+        // sequence's first byte, then go on.
+        FlushFromLocale(converted);
+        converted += '?';
+        ++in;
+        --inLeft;
+    }
+    LinePending = !lineEnds;
+    if (lineEnds) {
+        FlushFromLocale(converted);
+    }
+    return 0;
+}
+
+// Appends `text` in Windows-1252 and returns how many bytes at its end begin a character that
+// the line's next part ends; none when the line ends here.
+std::size_t FromLocaleToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
+    // Every locale's character set agrees with ASCII on ASCII: nothing to convert, unless
+    // iconv still holds a character from the line's earlier part.
+    if (!LinePending && IsAscii(text)) {
+        converted.append(text);
+        return 0;
+    }
+    if (LocaleIsUtf8) {
+        return Utf8ToWindows1252(text, lineEnds, converted);
+    }
+    return IconvToWindows1252(text, lineEnds, converted);
+}
+
 }  // namespace
 
 bool OpenLocaleConversion(std::string& error) {
@@ -39,37 +111,12 @@ bool OpenLocaleConversion(std::string& error) {
 
 void LocaleToWindows1252(std::string_view text, std::string& converted) {
     converted.clear();
-    // Every locale's character set agrees with ASCII on ASCII: nothing to convert.
-    if (IsAscii(text)) {
-        converted.assign(text);
-        return;
-    }
-    if (LocaleIsUtf8) {
-        Utf8ToWindows1252(text, converted);
-        return;
-    }
-    iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    while (inLeft > 0) {
-        wchar_t wide[64];
-        char* out = reinterpret_cast<char*>(wide);
-        std::size_t outLeft = sizeof wide;
-        bool stopped =
-            iconv(FromLocale, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1);
-        int reason = errno;
-        std::size_t produced = (sizeof wide - outLeft) / sizeof(wchar_t);
-        for (std::size_t i = 0; i < produced; ++i) {
-            converted += UnicodeToWindows1252(wide[i]);
-        }
-        if (stopped && reason != E2BIG) {
-            // An invalid or cut-off sequence: one "?" for its first byte, then go on.
-            converted += '?';
-            ++in;
-            --inLeft;
-            iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    FromLocaleToWindows1252(text, true, converted);
+}
+
+std::size_t LinePartToWindows1252(std::string_view part, std::string& converted) {
+    converted.clear();
+    return FromLocaleToWindows1252(part, false, converted);
 }
 
 void Windows1252ToLocale(std::string_view text, std::string& converted) {

@@ -9,18 +9,20 @@ bool OpenLocaleConversion(std::string&) {
     return true;
 }
 
+namespace {
+
 // Character by character, so that each byte that the code page does not allow is a "?" of its
-// own, as on the other systems; only UTF-8 is decoded by our own, stricter, rule.
-void LocaleToWindows1252(std::string_view text, std::string& converted) {
+// own, as on the other systems; only UTF-8 is decoded by our own, stricter, rule. Unless the
+// line ends here, a lead byte at the end is left for the line's next part.
+std::size_t AnsiToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
     converted.clear();
     UINT codePage = GetACP();
     if (IsAscii(text) || codePage == 1252) {
         converted.assign(text);
-        return;
+        return 0;
     }
     if (codePage == CP_UTF8) {
-        Utf8ToWindows1252(text, converted);
-        return;
+        return Utf8ToWindows1252(text, lineEnds, converted);
     }
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -29,7 +31,11 @@ void LocaleToWindows1252(std::string_view text, std::string& converted) {
             ++i;
             continue;
         }
-        int length = IsDBCSLeadByteEx(codePage, c) && i + 1 < text.size() ? 2 : 1;
+        bool lead = IsDBCSLeadByteEx(codePage, c);
+        if (lead && i + 1 == text.size() && !lineEnds) {
+            return 1;
+        }
+        int length = lead && i + 1 < text.size() ? 2 : 1;
         wchar_t wide[2];
         int produced =
             MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data() + i, length, wide, 2);
@@ -41,6 +47,17 @@ void LocaleToWindows1252(std::string_view text, std::string& converted) {
             ++i;
         }
     }
+    return 0;
+}
+
+}  // namespace
+
+void LocaleToWindows1252(std::string_view text, std::string& converted) {
+    AnsiToWindows1252(text, true, converted);
+}
+
+std::size_t LinePartToWindows1252(std::string_view part, std::string& converted) {
+    return AnsiToWindows1252(part, false, converted);
 }
 
 // No best fit: a character that the code page lacks is "?", never a look-alike.

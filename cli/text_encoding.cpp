@@ -36,17 +36,33 @@ bool UseEncodings(TextEncoding entries, TextEncoding output, std::string& error)
 }
 
 std::string_view DecodeToWindows1252(std::string_view bytes, std::string& converted) {
-    // Every character set here agrees with ASCII on ASCII: nothing to convert.
-    if (Entries == TextEncoding::Windows1252 || IsAscii(bytes)) {
+    if (Entries == TextEncoding::Windows1252) {
         return bytes;
     }
+    // The system's conversion may still hold a character from the entry's earlier part.
     if (Entries == TextEncoding::Ansi) {
         LocaleToWindows1252(bytes, converted);
-    } else {
-        converted.clear();
-        Utf8ToWindows1252(bytes, converted);
+        return converted;
     }
+    // UTF-8 agrees with ASCII on ASCII: nothing to convert.
+    if (IsAscii(bytes)) {
+        return bytes;
+    }
+    converted.clear();
+    Utf8ToWindows1252(bytes, true, converted);
     return converted;
+}
+
+std::size_t DecodePartToWindows1252(std::string_view part, std::string& converted) {
+    converted.clear();
+    if (Entries == TextEncoding::Windows1252) {
+        converted.assign(part);
+        return 0;
+    }
+    if (Entries == TextEncoding::Ansi) {
+        return LinePartToWindows1252(part, converted);
+    }
+    return Utf8ToWindows1252(part, false, converted);
 }
 
 void EncodeFromWindows1252(std::string_view text, std::string& converted) {

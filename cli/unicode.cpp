@@ -89,6 +89,21 @@ std::size_t Utf8SequenceLength(std::string_view text, char32_t& character) {
     return static_cast<std::size_t>(form.length);
 }
 
+// True when all of `text` is the start of a well-formed sequence that goes on past its end.
+bool IsCutUtf8(std::string_view text) {
+    Utf8Lead form = LeadOf(static_cast<unsigned char>(text[0]));
+    if (text.size() >= static_cast<std::size_t>(form.length)) {
+        return false;
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        unsigned char next = static_cast<unsigned char>(text[i]);
+        if (next < (i == 1 ? form.secondLow : 0x80) || next > (i == 1 ? form.secondHigh : 0xBF)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Writes the UTF-8 form of a character and returns its length.
 std::size_t PutUtf8(char32_t character, char* out) {
     if (character < 0x80) {
@@ -125,12 +140,15 @@ bool IsLowSurrogate(char32_t unit) {
 
 }  // namespace
 
-void Utf8ToWindows1252(std::string_view text, std::string& converted) {
+std::size_t Utf8ToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
     while (!text.empty()) {
         unsigned char c = static_cast<unsigned char>(text[0]);
         char32_t character = c;
         std::size_t length = c < 0x80 ? 1 : Utf8SequenceLength(text, character);
         if (length == 0) {
+            if (!lineEnds && IsCutUtf8(text)) {
+                return text.size();
+            }
             // An invalid byte: one "?" for it, then go on with the next.
             converted += '?';
             length = 1;
@@ -139,6 +157,7 @@ void Utf8ToWindows1252(std::string_view text, std::string& converted) {
         }
         text.remove_prefix(length);
     }
+    return 0;
 }
 
 void Windows1252ToUtf8(std::string_view text, std::string& converted) {

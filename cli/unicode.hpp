@@ -15,8 +15,9 @@ char UnicodeToWindows1252(char32_t character);
 bool IsAscii(std::string_view text);
 
 // Strict UTF-8 to Windows-1252, appended to `converted`: each byte of a sequence that UTF-8
-// does not allow is a "?" of its own.
-void Utf8ToWindows1252(std::string_view text, std::string& converted);
+// does not allow is a "?" of its own. Returns how many bytes at the end were left because they
+// begin a character that the line's next part ends; never any when the line ends here.
+std::size_t Utf8ToWindows1252(std::string_view text, bool lineEnds, std::string& converted);
 
 // Windows-1252 to UTF-8, appended to `converted`.
 void Windows1252ToUtf8(std::string_view text, std::string& converted);

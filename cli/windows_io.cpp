@@ -215,7 +215,7 @@ void PrintError(std::string_view message) {
         return;
     }
     std::string windows1252, ansi;
-    Utf8ToWindows1252(line, windows1252);
+    Utf8ToWindows1252(line, true, windows1252);
     Windows1252ToLocale(windows1252, ansi);
     std::string bytes = WithCrLf(ansi);
     WriteBytes(handle, bytes.data(), bytes.size());

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages_for() {
     case "$1" in
-        build) echo "cmake make g++ libgtest-dev libbenchmark-dev" ;;
+        build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
         wine) echo "wine wine32:i386 xvfb fonts-wine locales" ;;

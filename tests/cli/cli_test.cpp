@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,9 +39,6 @@ const char* Environment(const char* name, const char* otherwise) {
     return value != nullptr && *value != '\0' ? value : otherwise;
 }
 
-// The program with its runner, as a shell command.
-const std::string Cli = std::string(Environment("TARVIDO_CLI_RUNNER", "")) + " " +
-                        Environment("TARVIDO_CLI", TARVIDO_CLI);
 const int CodePage = std::atoi(Environment("TARVIDO_CLI_CODE_PAGE", "0"));
 const bool OnWindows = CodePage != 0;
 
@@ -95,26 +95,37 @@ std::string Quoted(const std::string& argument) {
     return quoted + "'";
 }
 
+// The files of the runs live in a folder of this process's own, which main removes at the end.
+std::string PrivateDir;
+
+// The program with its runner, as a shell command.
+const std::string Cli = std::string(Environment("TARVIDO_CLI_RUNNER", "")) + " " +
+                        Quoted(Environment("TARVIDO_CLI", TARVIDO_CLI));
+
+// The start of a command that runs the program in a locale, which may be one of those that the
+// build compiles into TEST_LOCALES. A Windows session keeps its own locale.
+std::string InLocale(const std::string& locale) {
+    if (OnWindows) {
+        return "LC_ALL=" + locale + " " + Cli;
+    }
+    return "LC_ALL=" + locale + " LOCPATH=" + Quoted(TEST_LOCALES) + " " + Cli;
+}
+
 // Runs the program in a locale, with the given arguments and bytes on standard input.
 CliRun RunCli(const std::string& locale, const std::vector<std::string>& arguments,
               const std::string& input, const std::string& redirectOut = "") {
-    std::string dir = ::testing::TempDir();
-    // Named per process, since the test cases run in parallel.
-    std::string stem = dir + "cli_" + std::to_string(getpid());
-    std::string in = stem + "_in", out = stem + "_out", err = stem + "_err";
+    std::string in = PrivateDir + "in", out = PrivateDir + "out", err = PrivateDir + "err";
     std::ofstream(in, std::ios::binary) << input;
     std::ostringstream command;
-    command << "LC_ALL=" << locale << " " << Cli;
+    command << InLocale(locale);
     for (const std::string& argument : arguments) {
         command << " " << Quoted(argument);
     }
-    command << " <" << in << " >" << (redirectOut.empty() ? out : redirectOut) << " 2>" << err;
+    command << " <" << Quoted(in) << " >" << Quoted(redirectOut.empty() ? out : redirectOut)
+            << " 2>" << Quoted(err);
     int status = std::system(command.str().c_str());
-    CliRun run{ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    for (const std::string& file : {in, out, err}) {
-        std::remove(file.c_str());
-    }
-    return FromWindows(run);
+    return FromWindows(
+        {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1});
 }
 
 std::string Repeated(const std::string& line, int times) {
@@ -637,6 +648,134 @@ TEST(TarvidoCli, ReadsTheSystemCharacterSet) {
     }
 }
 
+// Locales whose character set glibc converts through iconv, each with its charmap.
+const char* const IconvLocales[][2] = {
+    {"yi_US.CP1255", "CP1255"},
+    {"vi_VN.CP1258", "CP1258"},
+    {"vi_VN.TCVN5712-1", "TCVN5712-1"},
+    {"zh_CN.GB18030", "GB18030"},
+};
+
+std::string Charmap(const std::string& locale) {
+    std::string command =
+        "LC_ALL=" + locale + " LOCPATH=" + Quoted(TEST_LOCALES) + " locale charmap 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string charmap;
+    char bytes[64];
+    while (pipe != nullptr && std::fgets(bytes, sizeof bytes, pipe) != nullptr) {
+        charmap += bytes;
+    }
+    if (pipe != nullptr) {
+        pclose(pipe);
+    }
+    return charmap;
+}
+
+// A GB18030 no-break space (four bytes), with this many blanks before it and many after, so
+// that the line's first read of 64 KiB ends long after it.
+std::string Gb18030NoBreakSpaceAfter(std::size_t blanks) {
+    return std::string(blanks, ' ') + "\x81\x30\x84\x32" + std::string(70000, ' ');
+}
+
+// Two lines that end in a letter, with a no-break space (A0 in CP1258 and TCVN5712-1) inside.
+const std::string NoBreakSpaceLines =
+    "1234\xA0"
+    "5678Z\n1234\xA0"
+    "5678ZA\n";
+
+// In CP1255, CP1258 and TCVN5712-1, iconv holds back each character until the next byte shows
+// that no combining mark follows: the last one of a line must still count. In GB18030 a
+// character of four bytes may be cut by the edge of a block or of a read.
+const CliCase CharacterSetCases[] = {
+    {"CP1255 last character",
+     "yi_US.CP1255",
+     {},
+     "12345678\xE0\n",
+     "ocho (o siete) d?gitos! :P\n",
+     1},
+    {"CP1255 last character of an argument",
+     "yi_US.CP1255",
+     {"1234567\xE0"},
+     "",
+     "s?lo n?meros :(\n",
+     1},
+    {"CP1255 check last character",
+     "yi_US.CP1255",
+     {"--check"},
+     "12345678Z\xE0\n12345678Z\n",
+     Invalid("bad-characters") + Verdict("dni", "12345678Z"),
+     1},
+    {"CP1258 check last character",
+     "vi_VN.CP1258",
+     {"--check"},
+     NoBreakSpaceLines,
+     Verdict("dni", "12345678Z") + Invalid("bad-characters"),
+     1},
+    {"TCVN5712-1 check last character",
+     "vi_VN.TCVN5712-1",
+     {"--check"},
+     NoBreakSpaceLines,
+     Verdict("dni", "12345678Z") + Invalid("bad-characters"),
+     1},
+    // The messages in each character set.
+    {"CP1258 messages",
+     "vi_VN.CP1258",
+     {"12345", "1234567x"},
+     "",
+     "ocho (o siete) d\xEDgitos! :P\ns\xF3lo n\xFAmeros :(\n",
+     1},
+    {"TCVN5712-1 messages",
+     "vi_VN.TCVN5712-1",
+     {"12345", "1234567x"},
+     "",
+     "ocho (o siete) d\xDDgitos! :P\ns\xE3lo n\xF3meros :(\n",
+     1},
+    {"GB18030 character counts once",
+     "zh_CN.GB18030",
+     {},
+     "12345\x81\x30\x84\x32\n",
+     "ocho (o siete) d\xA8\xAAgitos! :P\n",
+     1},
+    {"GB18030 check character across a block edge",
+     "zh_CN.GB18030",
+     {"--check"},
+     Gb18030NoBreakSpaceAfter(4094) + "12345678Z\n" + Gb18030NoBreakSpaceAfter(8189) +
+         "12345678Z\n",
+     Verdict("dni", "12345678Z") + Verdict("dni", "12345678Z"),
+     0},
+    {"GB18030 check character across a read edge",
+     "zh_CN.GB18030",
+     {"--check"},
+     Gb18030NoBreakSpaceAfter(65534) + "12345678Z\n",
+     Verdict("dni", "12345678Z"),
+     0},
+    // A character that the end of a long line cuts short is one "?", not nothing.
+    {"GB18030 check character cut by the line end",
+     "zh_CN.GB18030",
+     {"--check"},
+     Gb18030NoBreakSpaceAfter(0) + "12345678Z\x81\x30\x84\n",
+     Invalid("bad-characters"),
+     1},
+    {"UTF-8 check character cut by the line end",
+     "C.UTF-8",
+     {"--check"},
+     std::string(70000, ' ') + "12345678Z\xE2\x80\n",
+     Invalid("bad-characters"),
+     1},
+};
+
+TEST(TarvidoCli, ConvertsCharacterSetsThatIconvServes) {
+    if (OnWindows) {
+        GTEST_SKIP() << "the locales of iconv, which Windows does not use";
+    }
+    for (const auto& [locale, charmap] : IconvLocales) {
+        ASSERT_EQ(Charmap(locale), std::string(charmap) + "\n") << locale << " is not built";
+    }
+    for (const CliCase& c : CharacterSetCases) {
+        ExpectRun(c);
+    }
+}
+
 // Every way of asking for something the modes cannot do: status 2, one line, no output.
 TEST(TarvidoCli, ModeUsageErrors) {
     const std::vector<std::string> wrong[] = {
@@ -805,11 +944,10 @@ TEST(TarvidoCli, HelpAndVersionReportWriteErrors) {
         CliRun full = RunCli("C.UTF-8", {option}, "", "/dev/full");
         EXPECT_EQ(full.status, 3) << option;
         EXPECT_NE(full.err.find("write error"), std::string::npos) << option << ": " << full.err;
-        std::string err = ::testing::TempDir() + "cli_closed_" + std::to_string(getpid());
-        int status = std::system((Cli + " " + option + " >&- 2>" + err).c_str());
+        std::string err = PrivateDir + "closed_err";
+        int status = std::system((Cli + " " + option + " >&- 2>" + Quoted(err)).c_str());
         EXPECT_EQ(WEXITSTATUS(status), 3) << option;
         EXPECT_NE(ReadFile(err).find("write error"), std::string::npos) << option;
-        std::remove(err.c_str());
     }
 }
 
@@ -825,11 +963,31 @@ TEST(TarvidoCli, ReportsWriteAndReadErrors) {
     EXPECT_EQ(WEXITSTATUS(status), 3);
 
     // A directory as standard input cannot be read.
-    std::string err = ::testing::TempDir() + "cli_read_err_" + std::to_string(getpid());
-    int readStatus = std::system((Cli + " </ >/dev/null 2>" + err).c_str());
+    std::string err = PrivateDir + "read_err";
+    int readStatus = std::system((Cli + " </ >/dev/null 2>" + Quoted(err)).c_str());
     EXPECT_EQ(WEXITSTATUS(readStatus), 3);
     EXPECT_NE(ReadFile(err).find("read error"), std::string::npos);
-    std::remove(err.c_str());
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::string pattern = ::testing::TempDir() + "cli_tests.XXXXXX";
+    std::error_code error;
+    std::filesystem::create_directories(::testing::TempDir(), error);
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "cli_tests: cannot make %s: %s\n", pattern.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    PrivateDir = pattern + "/";
+    int result = RUN_ALL_TESTS();
+    std::filesystem::remove_all(pattern, error);
+    if (error) {
+        std::fprintf(stderr, "cli_tests: cannot remove %s: %s\n", pattern.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    return result;
+}
