@@ -37,17 +37,19 @@ test-release: dist
 	@bash $(DEPS) build release
 	cmake --workflow --preset release
 
-# The downloads: dist/tarvido-3.0-win32.zip, the .deb of tarvido-cli, and SHA256SUMS.
+# The downloads: the Windows zip, the .deb of tarvido-cli, and SHA256SUMS, in dist/.
 dist:
-	@bash $(DEPS) build win32 dist
+	@bash $(DEPS) install win32 dist
 	JOBS=$(JOBS) bash packaging/dist.sh
 
-# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured).
+# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured). No tests are built, so
+# a C++20 compiler and CMake are all it needs. CMake gives the files their modes, but makes
+# folders with the umask's: 022 gives everyone the way in.
 install:
-	@bash $(DEPS) build
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target tarvido-cli compressed_docs
-	cmake --install build/native --prefix "$(PREFIX)"
+	@bash $(DEPS) install
+	cmake --preset install
+	cmake --build --preset install -j $(JOBS)
+	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
 bench:
 	@bash $(DEPS) build

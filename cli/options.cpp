@@ -7,6 +7,7 @@
 #include "exit_status.hpp"
 #include "output.hpp"
 #include "platform_io.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -102,7 +103,7 @@ CliOptions ParseOptions(int argc, char** argv) {
             options.text = Usage;
             return options;
         } else if (argument == "--version") {
-            options.text = "Tarvido 3.0\n";
+            options.text = "Tarvido " TARVIDO_VERSION "\n";
             return options;
         } else {
             ExitWithUsageError("unknown option '" + std::string(argument) + "'");

@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
 # Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, and
-# SHA256SUMS over both. The same commit gives the same bytes whatever the path, the clock, the
-# umask or the time zone: every date comes from SOURCE_DATE_EPOCH, the last commit's time
-# unless the caller sets it.
-#   dist.sh   (from anywhere; works on the checkout it lives in)
+# SHA256SUMS over both. The same sources give the same bytes whatever the path, the clock, the
+# umask or the time zone: every date comes from SOURCE_DATE_EPOCH, which is, unless the caller
+# sets it, the last commit's time, or outside a git checkout (an export of the sources) the
+# date of the newest entry in packaging/changelog.
+#   dist.sh   (from anywhere; works on the sources it lives in)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    # Only this tree's own history: an export may sit inside some other checkout.
+    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    elif SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp); then
+        echo "dist.sh: not a git checkout: dating the files from packaging/changelog" \
+            "(set SOURCE_DATE_EPOCH to choose another date)"
+    else
+        echo "dist.sh: not a git checkout, and packaging/changelog has no date:" \
+            "set SOURCE_DATE_EPOCH to the release time (seconds since 1970)" >&2
+        exit 1
+    fi
 fi
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 # CPack gives the directories and the .deb's own members the modes that the umask leaves.
 umask 022
 
+# Packages left by an earlier build would be taken for this one's.
+rm -rf build/win32/packages build/deb/packages
+
 # tarvido.exe from the same tree that the Wine tests run, so the zip holds the tested exe.
 cmake --preset win32
 cmake --build --preset win32 -j "$jobs"
 (cd build/win32 && cpack)
-zip=build/win32/tarvido-3.0-win32.zip
 # CPack stamps the files' own times and takes them in directory order.
-strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "$zip"
+strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" build/win32/packages/*.zip
 
-# tarvido-cli with Debian's hardening flags. They map the checkout's path to "." in any
-# debug information, so the path does not reach the binary.
+# tarvido-cli with Debian's hardening flags. The build maps the source path to "." in any
+# debug information itself, since dpkg-buildflags leaves that out for some paths.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake --preset deb \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
@@ -33,6 +46,6 @@ cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs
 
 rm -rf dist
 mkdir dist
-cp "$zip" build/deb/tarvido-cli_*.deb dist/
+cp build/win32/packages/* build/deb/packages/* dist/
 (cd dist && sha256sum -- *.deb *.zip >SHA256SUMS)
 echo "dist.sh: wrote $(cd dist && echo *)"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
-#   (groups: build, fuzz, win32, wine, screenshot, dist, release, browser, browser-test)
+#   (groups: install, build, fuzz, win32, wine, screenshot, dist, release, browser,
+#    browser-test)
 set -euo pipefail
 
 packages_for() {
     case "$1" in
+        install) echo "cmake make g++" ;;
         build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
@@ -19,6 +21,34 @@ packages_for() {
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }
+
+# Without apt-get and dpkg nothing can be installed here. make install needs only CMake, make
+# and a C++ compiler: look for those. For any other group, name what it needs and go on.
+if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    missing=()
+    others=()
+    for group in "$@"; do
+        if [ "$group" = install ]; then
+            for command in cmake make; do
+                command -v "$command" >/dev/null || missing+=("$command")
+            done
+            command -v "${CXX:-c++}" >/dev/null ||
+                missing+=("${CXX:-c++} (a C++20 compiler; CXX names another)")
+        else
+            others+=($(packages_for "$group"))
+        fi
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "install-deps.sh: missing, and no apt-get or dpkg here to install it:" \
+            "${missing[*]}" >&2
+        exit 1
+    fi
+    if [ ${#others[@]} -gt 0 ]; then
+        echo "install-deps.sh: no apt-get or dpkg here, so nothing is installed;" \
+            "this needs what these Debian packages hold: ${others[*]}" >&2
+    fi
+    exit 0
+fi
 
 is_installed() {
     [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]

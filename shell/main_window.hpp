@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "version.hpp"
+
 // Handles kept after start-up; a WM_COMMAND's sender is told apart by comparing with them.
 extern HWND InputBox;
 extern HWND OutputBox;
@@ -17,7 +19,7 @@ extern HFONT UiFont;
 extern std::string ResultText;
 
 inline constexpr char MainClassName[] = "ivlo";
-inline constexpr char MainTitle[] = "Tarvido 3.0 by ivlo";
+inline constexpr char MainTitle[] = "Tarvido " TARVIDO_VERSION " by ivlo";
 inline constexpr char AddressText[] = "ivlo.example";
 
 // Creates the font, the window class, the main window and its controls. Returns the main window,

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "version.hpp"
+
 namespace {
 
 const std::string Length = "ocho (o siete) d\xC3\xADgitos! :P";  // UTF-8
@@ -259,6 +261,14 @@ const CliCase Cases[] = {
     {"UTF-8 letter counts once", "C.UTF-8", {}, "12345\xC3\xA9\n", Length + "\n", 1},
     {"raw byte counts", "C.UTF-8", {"--raw"}, "12345\xC3\xA9\n", RawNumber + "\n", 1},
     {"missing from 1252", "C.UTF-8", {}, "1234567\xE4\xB8\xAD\n", Number + "\n", 1},
+    // The window on a single-byte code page gets these from Windows as ASCII digits.
+    {"full-width digits are missing from 1252",
+     "C.UTF-8",
+     {},
+     "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC"
+     "\x98\n",
+     Number + "\n",
+     1},
     {"each invalid byte", "C.UTF-8", {}, "12345\xE4\xB8\n", Number + "\n", 1},
     {"C locale is UTF-8", "C", {"12345"}, "", Length + "\n", 1},
     // Byte sequences that UTF-8 does not allow are a "?" for each byte: seven characters here.
@@ -411,7 +421,7 @@ const CliCase Cases[] = {
      1},
     {"accented argument", "C.UTF-8", {"12345\xC3\xA9"}, "", Length + "\n", 1},
     // Options.
-    {"version", "C.UTF-8", {"--version"}, "", "Tarvido 3.0\n", 0},
+    {"version", "C.UTF-8", {"--version"}, "", "Tarvido " TARVIDO_VERSION "\n", 0},
     {"unknown option", "C.UTF-8", {"--rwa", "12345678"}, "", "", 2},
 };
 

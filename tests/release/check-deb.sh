@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # The Debian package of tarvido-cli: its fields and files, the packaged program run on a few
 # entries, and its man page as man renders it.
-#   check-deb.sh DIST_DIR
+#   check-deb.sh DIST_DIR VERSION
 set -uo pipefail
 export LC_ALL=C.UTF-8
 source "$(dirname "$0")/common.sh"
+version=$2
 arch=$(dpkg --print-architecture)
-deb=$1/tarvido-cli_3.0_$arch.deb
+deb=$1/tarvido-cli_${version}_$arch.deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 check_equal "package, version and architecture" \
     "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" \
-    "Package: tarvido-cli Version: 3.0 Architecture: $arch "
+    "Package: tarvido-cli Version: $version Architecture: $arch "
 
 # Files, owners and modes, whatever the umask of the build.
 expected_files="drwxr-xr-x root/root ./usr/
@@ -53,13 +54,15 @@ run_case "arguments" 0 '12345678 Z\n-1234567 L\n$BC614E Z\n' '' 12345678 -123456
 run_case "standard input, CRLF and a final line" 1 '12345678 Z\ns\xc3\xb3lo n\xc3\xbameros :(\n' \
     '12345678\r\n1234567x'
 run_case "raw Windows-1252 output" 1 'ocho (o siete) d\xedgitos! :P\n' '' --raw 12345
-run_case "version" 0 'Tarvido 3.0\n' '' --version
+run_case "version" 0 "Tarvido $version\\n" '' --version
 run_case "unknown option" 2 '' '' --bogus
 
 man_page=$work/root/usr/share/man/man1/tarvido-cli.1.gz
 warnings=$(MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >"$work/man.txt")
 check_equal "man --warnings -l tarvido-cli.1.gz" "$warnings" ""
 check "the man page renders its name line" grep -q '^ *tarvido-cli - ' "$work/man.txt"
+check "the man page's footer names Tarvido $version" grep -qE "^Tarvido $version +[0-9-]+ +TARVIDO-CLI" \
+    "$work/man.txt"
 for option in $("$cli" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
     check "the man page has an entry for $option, which --help lists" \
         grep -qE -- "^ +$option( |=|$)" "$work/man.txt"

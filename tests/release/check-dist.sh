@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # The downloads in dist/: which files, their checksums, and the Windows zip, whose exe must be
-# the very file that the Wine tests ran, and so must its tarvido-cli.exe.
-#   check-dist.sh DIST_DIR TESTED_EXE TESTED_CLI_EXE
+# the very file that the Wine tests ran, and so must its tarvido-cli.exe, and whose README.txt
+# shows what an entry really gets.
+#   check-dist.sh DIST_DIR VERSION TESTED_EXE TARVIDO_CLI TESTED_CLI_EXE
 set -uo pipefail
 export LC_ALL=C
 source "$(dirname "$0")/common.sh"
 dist=$1
-tested_exe=$2
-tested_cli_exe=$3
-zip=$dist/tarvido-3.0-win32.zip
-deb=tarvido-cli_3.0_$(dpkg --print-architecture).deb
+version=$2
+tested_exe=$3
+cli=$4
+tested_cli_exe=$5
+zip_name=tarvido-$version-win32.zip
+zip=$dist/$zip_name
+deb=tarvido-cli_${version}_$(dpkg --print-architecture).deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" "SHA256SUMS tarvido-3.0-win32.zip $deb "
+check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" "SHA256SUMS $zip_name $deb "
 check_equal "files listed in SHA256SUMS" "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" \
-    "tarvido-3.0-win32.zip $deb "
+    "$zip_name $deb "
 check "sha256sum -c accepts SHA256SUMS" \
     bash -c 'cd "$1" && sha256sum --check --strict --quiet SHA256SUMS' _ "$dist"
 
@@ -52,4 +56,20 @@ for usage in 'tarvido-cli.exe --check < ids.txt > verdicts.txt' \
 done
 check "LICENSE.txt is the MIT licence of the Tarvido authors" \
     grep -q 'Copyright (c) [0-9]* The Tarvido authors' "$work/LICENSE.txt"
+
+# README.txt's examples, "ENTRY -> SHOWN" with the entries in one column, and the entry that it
+# says is not a number, against tarvido-cli: it shows what the window shows on Windows-1252.
+readme=$(tr -d '\r' <"$work/README.txt")
+examples=$(awk -F' -> ' 'NF == 2 {
+        left[NR] = $1; sub(/ +$/, "", left[NR]); shown[NR] = substr($2, 2)
+        match(left[NR], /[^ ]+$/); if (!column || RSTART < column) column = RSTART
+    }
+    END { for (n in left) print substr(left[n], column) "\t" shown[n] }' <<<"$readme")
+check "README.txt shows examples" test "$(wc -l <<<"$examples")" -ge 6
+while IFS=$'\t' read -r entry shown; do
+    check_equal "README.txt's example \"$entry\"" "$("$cli" --raw -- "$entry")" "$shown"
+done <<<"$examples"
+not_a_number=$(tr '\n' ' ' <<<"$readme" | grep -oE 'so [^ ]+ is not a +number' | awk '{print $2}')
+check_equal "README.txt's entry that is not a number, \"$not_a_number\"" \
+    "$("$cli" --raw -- "$not_a_number")" $'s\xF3lo n\xFAmeros :('
 exit $failed

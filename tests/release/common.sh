@@ -20,3 +20,14 @@ check_equal() {
         failed=1
     fi
 }
+
+# copy_sources SOURCE_DIR DIR: the files of the checkout as they are now, committed or not,
+# without the build trees and without .git, as an export of the sources would have them.
+copy_sources() {
+    mkdir -p "$2"
+    (cd "$1" && git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do
+            # A file deleted but not yet committed is still listed.
+            if [ -e "$file" ]; then cp --parents -- "$file" "$2"; fi
+        done)
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release twice more, from two copies of the sources at paths of different lengths,
-# under different umasks and time zones, and wants the bytes of dist/ both times.
+# one with blanks in it, under different umasks and time zones, and wants the bytes of dist/
+# both times.
 #   reproducible.sh SOURCE_DIR WORK_DIR DIST_DIR
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
@@ -10,20 +11,10 @@ dist=$3
 # The date that make dist used.
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)} || exit 1
 
-# The files of the checkout as they are now, committed or not, without the build trees.
-copy_sources() {
-    mkdir -p "$1"
-    (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do
-            # A file deleted but not yet committed is still listed.
-            if [ -e "$file" ]; then cp --parents -- "$file" "$1"; fi
-        done)
-}
-
 # build_copy DIR UMASK TZ
 build_copy() {
     rm -rf "$1"
-    copy_sources "$1"
+    copy_sources "$source_dir" "$1"
     if ! (cd "$1" && umask "$2" && TZ=$3 SOURCE_DATE_EPOCH=$epoch bash packaging/dist.sh) \
         >"$1.log" 2>&1; then
         echo "Test failed: make dist in $1 (umask $2, TZ=$3):"
@@ -33,7 +24,8 @@ build_copy() {
 }
 
 short=$work/a
-long=$work/a-much-longer-directory-name/and-a-subdirectory
+# Blanks are where dpkg-buildflags stops mapping the path out of the debug information.
+long="$work/a much longer directory name/and a subdirectory"
 build_copy "$short" 022 UTC
 build_copy "$long" 027 America/Los_Angeles
 for file in $(cd "$dist" && ls); do

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checks.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -188,7 +189,7 @@ void CheckLayout(const std::string& program) {
        "window size %ldx%ld, expected 193x131", outer.right - outer.left, outer.bottom - outer.top);
     char title[64] = "";
     GetWindowTextA(window, title, sizeof title);
-    ok(std::strcmp(title, "Tarvido 3.0 by ivlo") == 0, "title \"%s\"", title);
+    ok(std::strcmp(title, "Tarvido " TARVIDO_VERSION " by ivlo") == 0, "title \"%s\"", title);
 
     // The system adds WS_CAPTION and WS_CLIPSIBLINGS to an overlapped window, and
     // WS_EX_WINDOWEDGE to a captioned one.
@@ -463,10 +464,11 @@ std::string Printable(const std::wstring& text) {
 }
 
 // The messages as a system with the given ANSI code page can show them: a letter it lacks is
-// "?", never a look-alike. Entries are typed in characters of that code page.
+// "?", never a look-alike. Entries are typed in characters of that code page, or in ones that
+// Windows reads as a look-alike in it.
 void CheckCodePage(const std::string& program, UINT codePage) {
     ok(GetACP() == codePage, "the session's ANSI code page is %u, expected %u", GetACP(), codePage);
-    bool hasAccents = codePage == 1250 || codePage == CP_UTF8;
+    bool hasAccents = codePage == 1252 || codePage == 1250 || codePage == CP_UTF8;
     std::wstring lengthMessage =
         hasAccents ? L"ocho (o siete) d\u00EDgitos! :P" : L"ocho (o siete) d?gitos! :P";
     std::wstring numberMessage = hasAccents ? L"s\u00F3lo n\u00FAmeros :(" : L"s?lo n?meros :(";
@@ -489,6 +491,9 @@ void CheckCodePage(const std::string& program, UINT codePage) {
         // Sixteen or twenty-four bytes, but eight characters, and not a number.
         {{932, CP_UTF8}, eightFullWidthDigits, numberMessage, true},
         {{932, CP_UTF8}, eightFullWidthDigits.substr(0, 5), lengthMessage, false},
+        // A single-byte code page has no full-width digits, and Windows itself hands them to
+        // the program as their ASCII look-alikes.
+        {{1252, 1250, 1251}, eightFullWidthDigits, L"12345678 Z", false},
     };
 
     Program run = StartTarvido(program);
