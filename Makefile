@@ -5,7 +5,7 @@ DEPS := scripts/install-deps.sh
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-release dist install bench fuzz run screenshot format clean
+.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-release dist install bench fuzz run screenshot format clean web
 
 all: build
 
@@ -14,7 +14,7 @@ build:
 	cmake --workflow --preset native-build
 	cmake --workflow --preset win32-build
 
-test: test-native test-sanitize test-fuzz test-win32 test-release
+test: test-native test-sanitize test-fuzz test-win32 test-web test-release
 
 test-native:
 	@bash $(DEPS) build
@@ -32,14 +32,26 @@ test-win32:
 	@bash $(DEPS) build win32 wine browser browser-test
 	cmake --workflow --preset win32
 
+# The package and the page, beside the native tarvido-cli.
+test-web: web
+	@bash $(DEPS) build browser-test
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target tarvido-cli
+	ctest --preset web
+
 # After test-win32, so that the zip is checked against the exe that the Wine tests ran.
 test-release: dist
 	@bash $(DEPS) build release
 	cmake --workflow --preset release
 
-# The downloads: the Windows zip, the .deb of tarvido-cli, and SHA256SUMS, in dist/.
+# The offline page and the npm package: build/web/tarvido-VERSION.html and tarvido-VERSION.0.tgz.
+web:
+	@bash $(DEPS) web
+	cmake --workflow --preset web-build
+
+# The downloads: the Windows zip, the .deb of tarvido-cli, the page, the package, SHA256SUMS.
 dist:
-	@bash $(DEPS) install win32 dist
+	@bash $(DEPS) install win32 dist web
 	JOBS=$(JOBS) bash packaging/dist.sh
 
 # tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured). No tests are built, so
@@ -51,11 +63,12 @@ install:
 	cmake --build --preset install -j $(JOBS)
 	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
-bench:
+bench: web
 	@bash $(DEPS) build
 	cmake --workflow --preset native-build
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
+	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 
 fuzz:
 	@bash $(DEPS) fuzz

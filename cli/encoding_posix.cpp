@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "unicode.hpp"
+#include "windows1252.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool LinePending = false;
 
 void AppendWide(const wchar_t* wide, std::size_t count, std::string& converted) {
     for (std::size_t i = 0; i < count; ++i) {
-        converted += UnicodeToWindows1252(wide[i]);
+        converted += UnicodeToWindows1252(static_cast<char32_t>(wide[i]));
     }
 }
 
@@ -131,7 +132,7 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     }
     std::wstring wide;
     for (unsigned char c : text) {
-        wide += Windows1252ToUnicode(c);
+        wide += static_cast<wchar_t>(Windows1252ToUnicode(c));
     }
     iconv(ToLocale, nullptr, nullptr, nullptr, nullptr);
     char* in = reinterpret_cast<char*>(wide.data());

@@ -3,6 +3,7 @@
 
 #include "locale_charset.hpp"
 #include "unicode.hpp"
+#include "windows1252.hpp"
 
 // Windows converts every ANSI code page: nothing can fail here.
 bool OpenLocaleConversion(std::string&) {
@@ -73,7 +74,7 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
         return;
     }
     for (unsigned char c : text) {
-        wchar_t wide = Windows1252ToUnicode(c);
+        auto wide = static_cast<wchar_t>(Windows1252ToUnicode(c));
         char bytes[8];
         BOOL lacking = FALSE;
         int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &wide, 1, bytes,

@@ -2,6 +2,7 @@
 
 #include "locale_charset.hpp"
 #include "unicode.hpp"
+#include "windows1252.hpp"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "output.hpp"
 #include "platform_io.hpp"
 #include "unicode.hpp"
+#include "windows1252.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
 #   (groups: install, build, fuzz, win32, wine, screenshot, dist, release, browser,
-#    browser-test)
+#    browser-test, web)
 set -euo pipefail
 
 packages_for() {
@@ -18,6 +18,9 @@ packages_for() {
         # make run without a display: a VNC server, its password tool, and noVNC's page.
         browser) echo "tigervnc-standalone-server tigervnc-tools websockify novnc" ;;
         browser-test) echo "chromium python3-websocket iproute2" ;;
+        # The page and the npm package: emscripten brings clang, lld, binaryen, Node.js and
+        # node-acorn; tar and gzip pack the package.
+        web) echo "cmake make emscripten tar gzip" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }

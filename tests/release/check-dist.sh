@@ -17,9 +17,10 @@ deb=tarvido-cli_${version}_$(dpkg --print-architecture).deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" "SHA256SUMS $zip_name $deb "
+check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" \
+    "SHA256SUMS $zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
 check_equal "files listed in SHA256SUMS" "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" \
-    "$zip_name $deb "
+    "$zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
 check "sha256sum -c accepts SHA256SUMS" \
     bash -c 'cd "$1" && sha256sum --check --strict --quiet SHA256SUMS' _ "$dist"
 

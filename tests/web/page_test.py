@@ -1,0 +1,325 @@
+#!/usr/bin/python3
+"""The one-file page in headless Chromium, driven over the DevTools protocol: opened from disk
+with the network switched off, it must give the window's answers, tarvido-cli's verdicts and
+generated identifiers, fit a phone's width, and make no network request at all.
+
+    page_test.py --page tarvido-3.0.html --cli tarvido-cli [--screenshot FILE.png]
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import websocket
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print(f"Test failed: {message}", flush=True)
+    return condition
+
+
+# --- Chromium over the DevTools protocol -----------------------------------------------------
+
+connection = None
+last_id = 0
+events = []  # every event that Chromium sent, in order
+
+
+def start_browser(profile):
+    command = ["chromium", "--headless", "--disable-gpu", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--disable-default-apps", "--disable-extensions", f"--user-data-dir={profile}",
+               "--remote-debugging-port=0", "about:blank"]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+    browser = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    port_file = os.path.join(profile, "DevToolsActivePort")
+    deadline = time.monotonic() + 60
+    while not (os.path.exists(port_file) and open(port_file).read().split()):
+        if time.monotonic() > deadline:
+            raise RuntimeError("Chromium did not open its DevTools port")
+        time.sleep(0.1)
+    port = open(port_file).read().split()[0]
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=30) as reply:
+        target = next(t for t in json.load(reply) if t["type"] == "page")
+    global connection
+    connection = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=60,
+                                             suppress_origin=True)
+    return browser
+
+
+def send(method, **params):
+    global last_id
+    last_id += 1
+    connection.send(json.dumps({"id": last_id, "method": method, "params": params}))
+    while True:
+        message = json.loads(connection.recv())
+        if "method" in message:
+            events.append(message)
+        elif message.get("id") == last_id:
+            if "error" in message:
+                raise RuntimeError(f"{method}: {message['error']}")
+            return message.get("result", {})
+
+
+def evaluate(expression):
+    result = send("Runtime.evaluate", expression=expression, returnByValue=True,
+                  awaitPromise=True)
+    if "exceptionDetails" in result:
+        raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+    return result["result"].get("value")
+
+
+def wait_for(expression, seconds=30):
+    deadline = time.monotonic() + seconds
+    while not evaluate(expression):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def press(key, code, key_code, text=None):
+    down = dict(type="keyDown", key=key, code=code, windowsVirtualKeyCode=key_code)
+    if text is not None:
+        down["text"] = text
+    send("Input.dispatchKeyEvent", **down)
+    send("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+         windowsVirtualKeyCode=key_code)
+
+
+def type_text(text):
+    for character in text:
+        if character.isdigit():
+            press(character, f"Digit{character}", ord(character), character)
+        else:
+            press(character, f"Key{character.upper()}", ord(character.upper()), character)
+
+
+def tab_to(element_id, limit=40):
+    """Moves the focus with Tab alone until it reaches the element."""
+    for _ in range(limit):
+        if evaluate("document.activeElement && document.activeElement.id") == element_id:
+            return True
+        press("Tab", "Tab", 9)
+    return False
+
+
+def click(element_id):
+    box = evaluate(f"""(() => {{ const e = document.getElementById('{element_id}');
+        e.scrollIntoView({{block: 'center'}}); const r = e.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2]; }})()""")
+    for kind, buttons in (("mousePressed", 1), ("mouseReleased", 0)):
+        send("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left",
+             buttons=buttons, clickCount=1)
+
+
+def set_value(element_id, value):
+    evaluate(f"document.getElementById('{element_id}').value = {json.dumps(value)}")
+
+
+def value_of(element_id):
+    return evaluate(f"document.getElementById('{element_id}').value")
+
+
+def run_cli(cli, arguments, text=""):
+    result = subprocess.run([cli, *arguments], input=text.encode(), capture_output=True,
+                            env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=60)
+    return result.stdout.decode()
+
+
+# --- The checks ------------------------------------------------------------------------------
+
+
+def check_window_job():
+    """The window's job, from the keyboard and with the mouse."""
+    check(tab_to("entry"), "Tab never reached the input box")
+    check(value_of("output") == "by ivlo", f"output box at start: {value_of('output')!r}")
+    type_text("12345678")
+    press("Enter", "Enter", 13, "\r")
+    check(value_of("output") == "12345678 Z", f"12345678 and Enter: {value_of('output')!r}")
+    check(value_of("entry") == "12345678", f"the input after a letter: {value_of('entry')!r}")
+    cases = [  # entry, output, input afterwards
+        ("12345", "ocho (o siete) d\u00edgitos! :P", "12345"),
+        ("1234567x", "s\u00f3lo n\u00fameros :(", ""),
+        ("", "ocho (o siete) d\u00edgitos! :P", ""),
+        ("$BC614E", "$BC614E Z", "$BC614E"),
+        ("-1234567", "-1234567 L", "-1234567"),
+        ("1234567\u00e9", "s\u00f3lo n\u00fameros :(", ""),
+    ]
+    for entry, output, left in cases:
+        set_value("entry", entry)
+        click("nif")
+        check(value_of("output") == output, f"NIF on {entry!r}: output {value_of('output')!r}")
+        check(value_of("entry") == left, f"NIF on {entry!r}: input {value_of('entry')!r}")
+
+
+TABLE_ROWS = """[...document.querySelectorAll('#check-output tbody tr')].map(
+    row => [...row.cells].map(cell => cell.textContent))"""
+
+
+def check_check(cli, downloads):
+    ids = ["12345678Z", "x-2482300-w", "B1234567D", "12345678A", "", "1.234.567-l",
+           "12345678\u00a0z", "1234\u20135678Z", "K1234567L", "\u4e2d1234567L", "ES B12345674",
+           "1" * 300]
+    text = "\n".join(ids) + "\n"
+    check(tab_to("check-input"), "Tab never reached the list box")
+    send("Input.insertText", text=text)
+    check(value_of("check-input") == text, "the pasted list differs in the list box")
+    for strict in (False, True):
+        if strict:
+            check(tab_to("check-strict"), "Tab never reached the strict box")
+            press(" ", "Space", 32, " ")
+            check(evaluate("document.getElementById('check-strict').checked"),
+                  "Space did not tick the strict box")
+        check(tab_to("check-run"), "Tab never reached the Check button")
+        press("Enter", "Enter", 13, "\r")
+        rows = evaluate(TABLE_ROWS)
+        expected = run_cli(cli, ["--check", "--strict"] if strict else ["--check"], text)
+        expected = [line.split("\t") for line in expected.splitlines()]
+        check(rows == [[id_, *fields] for id_, fields in zip(ids, expected)],
+              f"strict={strict}: the table {rows} is not the command line's {expected}")
+        valid = sum(1 for fields in expected if fields[0] == "valid")
+        summary = evaluate("document.getElementById('check-summary').textContent")
+        check(summary == f"{valid} valid, {len(ids) - valid} invalid",
+              f"strict={strict}: summary {summary!r}")
+
+    # The long identifier scrolls inside the table's box; the page itself does not scroll.
+    widths = evaluate("""[document.documentElement.scrollWidth, window.innerWidth,
+        document.querySelector('.scroll').scrollWidth, document.querySelector('.scroll').clientWidth]""")
+    check(widths[0] <= widths[1] and widths[2] > widths[3],
+          f"page {widths[0]} wide in a {widths[1]} window, table {widths[2]} in a {widths[3]} box")
+
+    send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+    click("check-download")
+    saved = os.path.join(downloads, "tarvido-check.csv")
+    deadline = time.monotonic() + 30
+    while not os.path.exists(saved) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    if check(os.path.exists(saved), "Download CSV saved no file"):
+        with open(saved, encoding="utf-8", newline="") as csv:
+            lines = csv.read().split("\r\n")
+        check(lines[0] == "id,verdict,kind,normal,reason" and len(lines) == len(ids) + 2,
+              f"the CSV's lines: {lines[:3]}...")
+        check(lines[3] == "B1234567D,invalid,-,-,wrong-control-type", f"a CSV line: {lines[3]!r}")
+
+
+def check_generate(cli):
+    for count, kind, seed in (("25", "entity", "18446744073709551615"), ("7", "nie", "42")):
+        set_value("generate-count", count)
+        set_value("generate-kind", kind)
+        set_value("generate-seed", seed)
+        click("generate-run")
+        shown = evaluate("document.getElementById('generate-output').textContent")
+        expected = run_cli(cli, [f"--generate={count}", f"--kind={kind}", f"--seed={seed}"])
+        check(shown == expected, f"generated {count} {kind} from {seed}: {shown!r}, not {expected!r}")
+    before = evaluate("document.getElementById('generate-output').textContent")
+    for count, seed in (("5", "18446744073709551616"), ("5", "-1"), ("x", ""), ("100001", "")):
+        set_value("generate-count", count)
+        set_value("generate-seed", seed)
+        click("generate-run")
+        status = evaluate("document.getElementById('generate-status').textContent")
+        check(status.startswith(("Seed:", "How many:")), f"count {count}, seed {seed}: {status!r}")
+    check(evaluate("document.getElementById('generate-output').textContent") == before,
+          "a refused request changed the generated list")
+
+
+def check_labels():
+    unlabelled = evaluate("""[...document.querySelectorAll('input, select, textarea')]
+        .filter(e => e.labels.length === 0 && !e.getAttribute('aria-label')).map(e => e.id)""")
+    check(unlabelled == [], f"controls without a label: {unlabelled}")
+
+
+def take_screenshot(path):
+    """The page in use, on a desktop's width, for the README."""
+    send("Emulation.setDeviceMetricsOverride", width=760, height=1290, deviceScaleFactor=1,
+         mobile=False)
+    set_value("entry", "12345678")
+    click("nif")
+    evaluate("document.getElementById('check-strict').checked = false")
+    set_value("check-input", "12345678Z\nx-2482300-w\nB-1234567-5\nes 1.234.567-l\n")
+    click("check-run")
+    for element_id, value in (("generate-count", "4"), ("generate-kind", "entity"),
+                              ("generate-seed", "42")):
+        set_value(element_id, value)
+    click("generate-run")
+    evaluate("window.scrollTo(0, 0); document.activeElement.blur()")
+    image = send("Page.captureScreenshot", format="png")["data"]
+    with open(path, "wb") as picture:
+        picture.write(base64.b64decode(image))
+
+
+def network_requests(page_url):
+    """What the page asked for besides itself, and what it blocked."""
+    asked = [e["params"]["request"]["url"] for e in events
+             if e["method"] == "Network.requestWillBeSent"]
+    return [url for url in asked if url != page_url and not url.startswith("blob:")]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--screenshot")
+    args = parser.parse_args()
+    page = os.path.abspath(args.page)
+    size = os.path.getsize(page)
+    check(size <= 64 * 1024, f"the page is {size} bytes, more than 64 KB")
+    page_url = "file://" + page
+
+    profile = tempfile.mkdtemp(prefix="tarvido-page-chromium.")
+    browser = None
+    try:
+        browser = start_browser(profile)
+        for domain in ("Page", "Network", "Runtime", "Log"):
+            send(f"{domain}.enable")
+        send("Network.emulateNetworkConditions", offline=True, latency=0,
+             downloadThroughput=0, uploadThroughput=0)
+        send("Emulation.setDeviceMetricsOverride", width=420, height=900, deviceScaleFactor=1,
+             mobile=True)
+        send("Page.navigate", url=page_url)
+        if not check(wait_for("document.documentElement.dataset.ready === 'true'"),
+                     "the page never became ready"):
+            return 1
+        check_window_job()
+        check_check(args.cli, profile)
+        check_generate(args.cli)
+        check_labels()
+        if args.screenshot:
+            take_screenshot(args.screenshot)
+
+        requests = network_requests(page_url)
+        check(requests == [], f"the page asked the network for {requests}")
+        problems = [e["params"] for e in events if e["method"] == "Runtime.exceptionThrown" or
+                    (e["method"] == "Log.entryAdded" and e["params"]["entry"]["level"] == "error")]
+        check(problems == [], f"errors in the page: {problems}")
+        # Nothing could go out even if the page tried: its policy refuses every connection.
+        refused = evaluate("""new Promise(done => {
+            document.addEventListener('securitypolicyviolation',
+                e => done(e.violatedDirective), {once: true});
+            fetch('http://127.0.0.1:9/').catch(() => {});
+        })""")
+        check(refused == "connect-src", f"a fetch from the page was not refused by its policy: {refused}")
+    finally:
+        if browser:
+            connection.close()
+            os.killpg(browser.pid, signal.SIGKILL)
+            browser.wait()
+        shutil.rmtree(profile, ignore_errors=True)
+    print(f"web.page: {len(failures)} failed", flush=True)
+    return 1 if failures else 0
+
+
+sys.exit(main())
