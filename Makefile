@@ -29,7 +29,7 @@ test-fuzz:
 	cmake --workflow --preset fuzz
 
 test-win32:
-	@bash $(DEPS) win32 wine browser browser-test
+	@bash $(DEPS) build win32 wine browser browser-test
 	cmake --workflow --preset win32
 
 # The package and the page, beside the native tarvido-cli.

@@ -77,9 +77,8 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
 
 }  // namespace
 
-int RunCheckMode(const std::vector<std::string_view>& ids, bool strict, bool raw) {
+int RunCheckMode(const std::vector<std::string_view>& ids, bool strict) {
     Strict = strict;
-    SetTextDecoding(raw ? TextDecoding::Windows1252 : TextDecoding::Locale);
     ComposeVerdictLines();
     if (ids.empty()) {
         ReadLines(HandlePiece);

@@ -5,7 +5,6 @@
 #include <vector>
 
 // Checks each identifier, or each line of standard input when there are none, and prints one
-// verdict a line. Without `raw` the input is in the locale's character set, whose conversion
-// must be open. Returns the exit status: AllAccepted when every identifier is valid, else
-// SomeRejected.
-int RunCheckMode(const std::vector<std::string_view>& ids, bool strict, bool raw);
+// verdict a line, decoding each as encoding.hpp says. Returns the exit status: AllAccepted when
+// every identifier is valid, else SomeRejected.
+int RunCheckMode(const std::vector<std::string_view>& ids, bool strict);

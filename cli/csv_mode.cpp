@@ -11,6 +11,7 @@
 #include "identifier_text.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
+#include "platform_io.hpp"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr std::size_t NameListBytes = 2000;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 bool Strict = false;
-bool Raw = false;
 bool AllValid = true;
 CsvParser Parser;
 std::string_view ColumnText;        // COL as given
@@ -70,7 +70,7 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A header name for the usage error: in the locale's character set, with "?" for control
+// A header name for the usage error: in the character set of the messages, with "?" for control
 // characters, so that a file cannot send the terminal commands.
 void ListHeaderName(std::string_view name) {
     if (HeaderNames.size() > NameListBytes) {
@@ -79,11 +79,7 @@ void ListHeaderName(std::string_view name) {
     if (!HeaderNames.empty()) {
         HeaderNames += ", ";
     }
-    if (Raw) {
-        Shown.assign(name);
-    } else {
-        Windows1252ToLocale(name, Shown);
-    }
+    EncodeArgumentFromWindows1252(name, Shown);
     for (char& c : Shown) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             c = '?';
@@ -120,11 +116,9 @@ void HeaderEnd(std::size_t fields) {
     if (Parser.everyField) {
         Parser.everyField = false;
         if (FoundField == NoField) {
-            std::fprintf(stderr,
-                         "tarvido-cli: --column=%.*s: no such name in the header, whose names "
-                         "are %s (try --help)\n",
-                         static_cast<int>(ColumnText.size()), ColumnText.data(),
-                         fields == 0 ? "none" : HeaderNames.c_str());
+            PrintError("--column=" + std::string(ColumnText) +
+                       ": no such name in the header, whose names are " +
+                       (fields == 0 ? std::string("none") : HeaderNames) + " (try --help)");
             // Nothing has been written: the output is held back while the header is read.
             std::exit(UsageError);
         }
@@ -274,19 +268,25 @@ void HoldStart(std::string& held, std::optional<char> delimiter) {
 
 }  // namespace
 
-int RunCsvMode(const CliOptions& options) {
+int RunCsvMode(const CliOptions& options, bool markedInput) {
     Strict = options.strict;
-    Raw = options.raw;
     ColumnText = *options.column;
-    SetTextDecoding(Raw ? TextDecoding::Windows1252 : TextDecoding::Locale);
-    ColumnName = WithoutBlanks(InWindows1252(ColumnText, false));
+    std::string converted;
+    ColumnName = WithoutBlanks(DecodeArgumentToWindows1252(ColumnText, converted));
+    // Standard input took the mark, and the output is UTF-8 then: it begins with the mark too,
+    // so that a spreadsheet reads it as UTF-8.
+    if (markedInput) {
+        PrintBytes(ByteOrderMark);
+    }
+    // The output keeps each record's own line end, on every system.
+    KeepOutputLineEnds();
 
     std::string held;
     HoldStart(held, options.delimiter);
     std::string_view body = WithoutByteOrderMark(held);
     if (body.size() < held.size()) {
-        // Excel's "CSV UTF-8": the fields are in UTF-8 whatever the locale.
-        SetTextDecoding(TextDecoding::Utf8);
+        // A mark that standard input kept, as with --raw: it stays in the output, and out of
+        // the first name.
         PrintBytes(ByteOrderMark);
     }
     bool decided = false;  // all the same here: what has come decides
@@ -312,10 +312,8 @@ int RunCsvMode(const CliOptions& options) {
     if (!FinishCsv(Parser, Handler)) {
         // Everything before the open record first, then why it ends there.
         Flush();
-        std::fprintf(stderr,
-                     "tarvido-cli: line %llu: the input ends inside a quoted field of the record "
-                     "that starts here\n",
-                     static_cast<unsigned long long>(Parser.recordLine));
+        PrintError("line " + std::to_string(Parser.recordLine) +
+                   ": the input ends inside a quoted field of the record that starts here");
         return IoError;
     }
     return AllValid ? AllAccepted : SomeRejected;

@@ -1,29 +1,47 @@
-// Conversion between the locale's character set and Windows-1252, the window's code page.
+// The character sets of tarvido-cli's text, and its conversion to and from Windows-1252, the
+// window's code page. Every mode decodes its entries and encodes its output through here.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-// Opens the conversions for the current locale (setlocale must have run). The C and POSIX
-// locales, whose character set is plain ASCII, are taken as UTF-8. Returns false, with a
-// reason in `error`, when the system cannot convert that character set.
-bool OpenLocaleConversion(std::string& error);
+// The character sets that --encoding names. Ansi is the system's own: the ANSI code page on
+// Windows, the locale's character set on other systems.
+enum class TextEncoding { Ansi, Utf8, Utf16Le, Windows1252 };
 
-// Locale text to Windows-1252: a whole line, or the last part of one. A character that
-// Windows-1252 lacks becomes "?", and so does each byte that is not valid in the locale's
-// character set, or that begins a character the line's end cuts short.
-void LocaleToWindows1252(std::string_view text, std::string& converted);
+// "ansi", "utf-8", "utf-16le" or "cp1252"; nothing for another name.
+std::optional<TextEncoding> EncodingFromName(std::string_view name);
 
-// A part of a line that later parts continue, to Windows-1252. A character cut at the part's
-// end is left for the next part: the count of its bytes is returned, and the caller passes them
-// again at the start of the next part. A character that the conversion holds back until it sees
-// the next byte comes out with a later part. The line's last part goes to LocaleToWindows1252.
-std::size_t LinePartToWindows1252(std::string_view part, std::string& converted);
+// Sets the character set of the entries, of the output and of the arguments, none of them
+// UTF-16LE (which standard input turns into UTF-8 as it reads). Opens the system's conversion
+// when one is Ansi, and returns false, with a reason in `error`, when the system cannot
+// convert it.
+bool UseEncodings(TextEncoding entries, TextEncoding output, TextEncoding arguments,
+                  std::string& error);
 
-// Windows-1252 text to the locale's character set, with "?" for what the locale lacks.
-void Windows1252ToLocale(std::string_view text, std::string& converted);
+// An entry's bytes (a line, a field or an argument, or the last part of one) in Windows-1252:
+// the bytes themselves when they need no conversion, else their conversion, made in
+// `converted`. A character that Windows-1252 lacks becomes "?", and so does each byte that the
+// character set does not allow, or that begins a character the entry's end cuts short.
+std::string_view DecodeToWindows1252(std::string_view bytes, std::string& converted);
 
-// UTF-8 text to Windows-1252 whatever the locale, as after a UTF-8 byte-order mark: as for a
-// UTF-8 locale, each byte of an invalid sequence becomes "?".
-void DecodeUtf8ToWindows1252(std::string_view text, std::string& converted);
+// The same for an argument that is not an entry, such as the name of a column, which is in the
+// arguments' character set whatever the entries' is.
+std::string_view DecodeArgumentToWindows1252(std::string_view bytes, std::string& converted);
+
+// A part of an entry that later parts continue, in Windows-1252, made in `converted`. A
+// character cut at the part's end is left for the next part: the count of its bytes is
+// returned, and the caller passes them again at the start of the next part. The entry's last
+// part goes to DecodeToWindows1252.
+std::size_t DecodePartToWindows1252(std::string_view part, std::string& converted);
+
+// Windows-1252 text in the output's character set, with "?" for what it lacks.
+void EncodeFromWindows1252(std::string_view text, std::string& converted);
+
+// The same in the arguments' character set, which messages on standard error use too.
+void EncodeArgumentFromWindows1252(std::string_view text, std::string& converted);
+
+// The entries are Windows-1252 already: no byte is ever converted.
+bool EntriesAreWindows1252();

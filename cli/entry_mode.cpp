@@ -16,11 +16,12 @@ namespace {
 // Past this many bytes a line can only get the length message, so the rest is not kept.
 constexpr std::size_t KeptLineBytes = 64;
 
-bool Raw = false;
+bool Raw = false;        // the entries are Windows-1252 already
+bool RawOutput = false;  // the messages are the same bytes in the output
 bool SawMessage = false;
 std::string Converted;
 std::string Shown;
-// The two messages in the locale's character set, converted once.
+// The two messages in the output's character set, converted once.
 std::string LocaleLengthMessage;
 std::string LocaleNumberMessage;
 
@@ -30,26 +31,25 @@ std::size_t KeptSize = 0;
 bool KeptCut = false;
 bool KeptPlain = true;
 
-// The message in the locale's character set.
+// The message in the output's character set.
 std::string_view LocaleMessage(std::string_view message) {
     return message == NumberMessage ? LocaleNumberMessage : LocaleLengthMessage;
 }
 
-// An entry in the locale's character set that is not plain ASCII: converted both ways.
+// An entry that is not plain ASCII: converted both ways.
 void EvaluateConverted(std::string_view entry) {
-    LocaleToWindows1252(entry, Converted);
-    EntryOutcome outcome = EvaluateEntry(Converted);
+    EntryOutcome outcome = EvaluateEntry(DecodeToWindows1252(entry, Converted));
     if (IsMessage(outcome.outputText)) {
         SawMessage = true;
         PrintLine(LocaleMessage(outcome.outputText));
         return;
     }
-    Windows1252ToLocale(outcome.outputText, Shown);
+    EncodeFromWindows1252(outcome.outputText, Shown);
     PrintLine(Shown);
 }
 
-// Prints the outcome of one entry. A plain entry is the same in the locale and in
-// Windows-1252, and so is every echo of a plain entry: only the messages differ.
+// Prints the outcome of one entry. A plain entry is the same in every character set, and so is
+// every echo of a plain entry: only the messages differ.
 void Evaluate(std::string_view entry, bool plain) {
     if (!Raw && !plain) {
         EvaluateConverted(entry);
@@ -62,7 +62,7 @@ void Evaluate(std::string_view entry, bool plain) {
     std::string_view shown(place, size);
     if (IsMessage(shown)) {
         SawMessage = true;
-        if (!Raw) {
+        if (!RawOutput) {
             PrintLine(LocaleMessage(shown));  // written over the Windows-1252 text
             return;
         }
@@ -102,12 +102,11 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
 
 }  // namespace
 
-int RunEntryMode(const std::vector<std::string_view>& entries, bool raw) {
-    Raw = raw;
-    if (!Raw) {
-        Windows1252ToLocale(LengthMessage, LocaleLengthMessage);
-        Windows1252ToLocale(NumberMessage, LocaleNumberMessage);
-    }
+int RunEntryMode(const std::vector<std::string_view>& entries) {
+    Raw = EntriesAreWindows1252();
+    EncodeFromWindows1252(LengthMessage, LocaleLengthMessage);
+    EncodeFromWindows1252(NumberMessage, LocaleNumberMessage);
+    RawOutput = LocaleLengthMessage == LengthMessage && LocaleNumberMessage == NumberMessage;
     if (entries.empty()) {
         ReadLines(HandlePiece);
     } else {

@@ -5,6 +5,6 @@
 #include <vector>
 
 // Prints, for each entry, or for each line of standard input when there are none, what the
-// window's output box would show. Without `raw` the text is in the locale's character set,
-// whose conversion must be open. Returns the exit status: AllAccepted or SomeRejected.
-int RunEntryMode(const std::vector<std::string_view>& entries, bool raw);
+// window's output box would show, in the character sets that encoding.hpp holds. Returns the
+// exit status: AllAccepted or SomeRejected.
+int RunEntryMode(const std::vector<std::string_view>& entries);

@@ -6,14 +6,12 @@
 #include <string>
 
 #include "encoding.hpp"
-#include "windows1252.hpp"
 
 namespace {
 
 // Pieces are gathered here and converted a block at a time.
 constexpr std::size_t BlockBytes = 4096;
 
-TextDecoding Decoding = TextDecoding::Locale;
 std::string Converted;
 
 IdNormalisation Pieces;
@@ -33,54 +31,23 @@ void FeedBlock(bool endsText) {
     }
     std::string_view bytes(Block, BlockSize);
     std::size_t keep = 0;
-    if (Decoding != TextDecoding::Windows1252 && !BlockPlain) {
-        Converted.clear();
-        if (Decoding == TextDecoding::Utf8) {
-            keep = Utf8ToWindows1252(bytes, endsText, Converted);
-        } else if (endsText) {
-            LocaleToWindows1252(bytes, Converted);
+    if (!BlockPlain && !EntriesAreWindows1252()) {
+        if (endsText) {
+            bytes = DecodeToWindows1252(bytes, Converted);
         } else {
-            keep = LinePartToWindows1252(bytes, Converted);
+            keep = DecodePartToWindows1252(bytes, Converted);
+            bytes = Converted;
         }
-        bytes = Converted;
     }
     FeedIdentifier(Pieces, bytes);
     std::memmove(Block, Block + BlockSize - keep, keep);
     BlockSize = keep;
 }
 
-// A word at a time: no byte has its high bit set.
-bool IsAscii(std::string_view bytes) {
-    std::uint64_t seen = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        seen |= word;
-    }
-    for (; i < bytes.size(); ++i) {
-        seen |= static_cast<unsigned char>(bytes[i]);
-    }
-    return (seen & 0x8080808080808080) == 0;
-}
-
 }  // namespace
 
-void SetTextDecoding(TextDecoding decoding) {
-    Decoding = decoding;
-}
-
 std::string_view InWindows1252(std::string_view bytes, bool plain) {
-    // A field of a CSV record is usually plain even when its read as a whole is not.
-    if (plain || Decoding == TextDecoding::Windows1252 || IsAscii(bytes)) {
-        return bytes;
-    }
-    if (Decoding == TextDecoding::Utf8) {
-        DecodeUtf8ToWindows1252(bytes, Converted);
-    } else {
-        LocaleToWindows1252(bytes, Converted);
-    }
-    return Converted;
+    return plain ? bytes : DecodeToWindows1252(bytes, Converted);
 }
 
 void AddIdentifierPiece(std::string_view piece, bool plain) {

@@ -1,13 +1,11 @@
 #include "line_input.hpp"
 
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "output.hpp"
+#include "text_input.hpp"
 
 namespace {
 
@@ -49,28 +47,19 @@ bool IsPlain(const char* bytes, std::size_t size) {
     return (seen & HighBits) == 0;
 }
 
-std::size_t ReadSome() {
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, Buffer, ReadBytes);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            ExitWithIoError("read error");
-        }
-    }
-}
-
 // Writes out the waiting output, then reads the next block of standard input.
 std::size_t FlushAndRead() {
     Flush();
-    return ReadSome();
+    return ReadText(Buffer, ReadBytes);
 }
 
 }  // namespace
 
 std::string_view ReadBlock(bool flushFirst) {
-    return std::string_view(Buffer, flushFirst ? FlushAndRead() : ReadSome());
+    if (flushFirst) {
+        Flush();
+    }
+    return std::string_view(Buffer, ReadText(Buffer, ReadBytes));
 }
 
 void ReadLines(LinePieceHandler handle) {

@@ -1,8 +1,7 @@
-// tarvido-cli: the window's rule for scripts and batch jobs, and two modes of its own for
-// whole identifiers. This file only reads the options and hands over to a mode.
-#include <clocale>
-#include <csignal>
-#include <cstdio>
+// tarvido-cli: the window's rule for scripts and batch jobs, and modes of its own for whole
+// identifiers, also as a column of a CSV file, and for test data. This file only reads the options,
+// settles the character sets and hands over to a mode.
+#include <optional>
 #include <string>
 
 #include "check_mode.hpp"
@@ -13,15 +12,35 @@
 #include "generate_mode.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "platform_io.hpp"
+#include "text_input.hpp"
 
 namespace {
 
-// --help and --version: a failed write is reported like any other.
-int PrintText(const char* text) {
-    if (std::fputs(text, stdout) == EOF || std::fflush(stdout) != 0) {
-        ExitWithIoError("write error");
+// The entries come from the arguments or from standard input. The output is UTF-8 on a
+// console, in what --raw or --encoding chose (UTF-8 for UTF-16LE), in UTF-8 after a
+// byte-order mark, and else in the system's character set. Returns how standard input starts,
+// or nothing when the system cannot convert.
+std::optional<InputStart> SettleEncodings(const CliOptions& options) {
+    std::optional<TextEncoding> chosen = options.encoding;
+    if (options.raw) {
+        chosen = TextEncoding::Windows1252;
     }
-    return AllAccepted;
+    TextEncoding arguments = ArgumentEncoding(chosen);
+    InputStart input{arguments, false};
+    if (options.entries.empty()) {
+        input = StartInput(chosen);
+    }
+    TextEncoding output = chosen.value_or(input.marked ? TextEncoding::Utf8 : TextEncoding::Ansi);
+    if (output == TextEncoding::Utf16Le || StandardOutputIsConsole()) {
+        output = TextEncoding::Utf8;
+    }
+    std::string error;
+    if (!UseEncodings(input.lines, output, arguments, error)) {
+        PrintError(error);
+        return std::nullopt;
+    }
+    return input;
 }
 
 int RunMode(const CliOptions& options) {
@@ -29,32 +48,30 @@ int RunMode(const CliOptions& options) {
         return RunGenerateMode(*options.generateCount, options.kind.value_or(IdKind::Dni),
                                options.seed ? *options.seed : FreshSeed());
     }
-    if (!options.raw) {
-        std::string error;
-        if (!OpenLocaleConversion(error)) {
-            std::fprintf(stderr, "tarvido-cli: %s\n", error.c_str());
-            return IoError;
-        }
+    std::optional<InputStart> input = SettleEncodings(options);
+    if (!input) {
+        return IoError;
     }
     if (options.column) {
-        return RunCsvMode(options);
+        return RunCsvMode(options, input->marked);
     }
     if (options.check) {
-        return RunCheckMode(options.entries, options.strict, options.raw);
+        return RunCheckMode(options.entries, options.strict);
     }
-    return RunEntryMode(options.entries, options.raw);
+    return RunEntryMode(options.entries);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    // A closed pipe is reported as a write error, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-
+    StartPlatform();
+    argv = CommandLineArguments(argc, argv);
     CliOptions options = ParseOptions(argc, argv);
     if (options.text) {
-        return PrintText(options.text);
+        // --help and --version: a failed write is reported like any other.
+        PrintBytes(options.text);
+        Flush();
+        return AllAccepted;
     }
     int status = RunMode(options);
     Flush();

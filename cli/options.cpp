@@ -2,27 +2,33 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "exit_status.hpp"
 #include "output.hpp"
+#include "platform_io.hpp"
 #include "version.hpp"
 
 namespace {
 
 constexpr char Usage[] =
-    "usage: tarvido-cli [--raw] [--] [ENTRY...]\n"
-    "       tarvido-cli --check [--strict] [--raw] [--] [ID...]\n"
-    "       tarvido-cli --check --column=COL [--delimiter=C] [--no-header] [--strict] [--raw]\n"
+    "usage: tarvido-cli [--raw | --encoding=E] [--] [ENTRY...]\n"
+    "       tarvido-cli --check [--strict] [--raw | --encoding=E] [--] [ID...]\n"
+    "       tarvido-cli --check --column=COL [--delimiter=C] [--no-header] [--strict]\n"
+    "                   [--raw | --encoding=E]\n"
     "       tarvido-cli --generate=N [--kind=dni|nie|klm|entity] [--seed=S]\n"
     "Prints, for each ENTRY, what Tarvido's output box shows after \"NIF\": the entry and its\n"
     "check letter, or a message. With no ENTRY, reads entries from standard input, one a line.\n"
     "An argument that starts with a single \"-\" is an entry, since negative numbers are.\n"
     "\n"
     "  --raw         entries and output are Windows-1252 bytes, passed unchanged\n"
-    "                (by default they are in the locale's character set)\n"
+    "                (by default they are in the locale's character set, or on Windows\n"
+    "                the ANSI code page; a UTF-8 or UTF-16LE byte-order mark at the start\n"
+    "                of standard input switches it to that, with UTF-8 output)\n"
+    "  --encoding=E  entries and output are in E: ansi (the system's own: the locale's\n"
+    "                character set, or the ANSI code page), utf-8, utf-16le (output in\n"
+    "                UTF-8) or cp1252 (the same as --raw). A console is Unicode always\n"
     "  --check       instead, check each ID: a whole DNI, NIE, K, L or M NIF, or company NIF,\n"
     "                read like entries. Blanks, \"-\", \".\", no-break spaces, en and em dashes\n"
     "                and a leading \"ES\" are dropped, a-z read as A-Z, and 7 digits and one\n"
@@ -54,7 +60,7 @@ constexpr char Usage[] =
     "error (with --column: also a quoted field that the input leaves open).\n";
 
 [[noreturn]] void ExitWithUsageError(const std::string& message) {
-    std::fprintf(stderr, "tarvido-cli: %s (try --help)\n", message.c_str());
+    PrintError(message + " (try --help)");
     std::exit(UsageError);
 }
 
@@ -137,8 +143,14 @@ CliOptions ParseOptions(int argc, char** argv) {
             if (!options.kind) {
                 ExitWithUsageError("--kind= takes dni, nie, klm or entity");
             }
+        } else if (argument.starts_with("--encoding=")) {
+            options.encoding = EncodingFromName(argument.substr(11));
+            if (!options.encoding) {
+                ExitWithUsageError("--encoding= takes ansi, utf-8, utf-16le or cp1252");
+            }
         } else if (argument == "--generate" || argument == "--seed" || argument == "--kind" ||
-                   argument == "--column" || argument == "--delimiter") {
+                   argument == "--column" || argument == "--delimiter" ||
+                   argument == "--encoding") {
             ExitWithUsageError(std::string(argument) + " takes its value after \"=\"");
         } else if (argument == "--help") {
             options.text = Usage;
@@ -168,8 +180,12 @@ CliOptions ParseOptions(int argc, char** argv) {
     if ((options.kind || options.seed) && !options.generateCount) {
         ExitWithUsageError("--kind and --seed go with --generate=N");
     }
-    if (options.generateCount && (options.check || options.raw || !options.entries.empty())) {
-        ExitWithUsageError("--generate=N takes no entries, nor --check or --raw");
+    if (options.raw && options.encoding) {
+        ExitWithUsageError("--raw is --encoding=cp1252: give one of them");
+    }
+    if (options.generateCount &&
+        (options.check || options.raw || options.encoding || !options.entries.empty())) {
+        ExitWithUsageError("--generate=N takes no entries, nor --check, --raw or --encoding");
     }
     return options;
 }

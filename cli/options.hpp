@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding.hpp"
 #include "identifier.hpp"
 
 struct CliOptions {
     std::vector<std::string_view> entries;  // entries or identifiers; none: read standard input
     bool raw = false;
+    std::optional<TextEncoding> encoding;
     bool check = false;
     bool strict = false;
     // --check --column=COL: COL's text, and its value when it is a field number (from 1).

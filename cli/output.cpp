@@ -1,40 +1,15 @@
 #include "output.hpp"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "exit_status.hpp"
+#include "platform_io.hpp"
 
 namespace {
 
 char Output[1 << 16];  // bytes waiting to be written
 std::size_t OutputSize = 0;
 
-void WriteAll(const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(STDOUT_FILENO, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ExitWithIoError("write error");
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 }  // namespace
-
-void ExitWithIoError(const char* what) {
-    std::fprintf(stderr, "tarvido-cli: %s: %s\n", what, std::strerror(errno));
-    std::exit(IoError);
-}
 
 void PrintLine(std::string_view text) {
     char* place = OutputRoom(text.size() + 1);
@@ -68,6 +43,6 @@ void OutputAdded(std::size_t size) {
 }
 
 void Flush() {
-    WriteAll(Output, OutputSize);
+    WriteStandardOutput(Output, OutputSize);
     OutputSize = 0;
 }

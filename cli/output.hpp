@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-// Reports what failed with the system's reason, and exits with IoError.
+// Reports what failed with the system's reason, and exits with IoError. Each platform's file
+// gives the reason in its own way.
 [[noreturn]] void ExitWithIoError(const char* what);
 
 // Queues one line: the text, then LF. Lines are short, far below the queue's 64 KiB.

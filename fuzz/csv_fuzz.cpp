@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "csv_parser.hpp"
+#include "encoding.hpp"
 #include "identifier.hpp"
 #include "identifier_text.hpp"
 
@@ -195,7 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char delimiters[] = {',', ';', '\t', '|'};
     char delimiter = delimiters[data[0] & 3];
     std::size_t wanted = (data[0] >> 2) & 3;
-    SetTextDecoding((data[0] & 0x10) ? TextDecoding::Utf8 : TextDecoding::Windows1252);
+    TextEncoding encoding = (data[0] & 0x10) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    std::string error;
+    UseEncodings(encoding, encoding, encoding, error);
     std::size_t pieceSize = 1 + data[1] % 64;
     std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "check_letter.hpp"
-#include "text_to_integer.hpp"
 #include "decimal_digits.hpp"
+#include "text_to_integer.hpp"
 
 namespace {
 

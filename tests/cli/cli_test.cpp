@@ -1,4 +1,10 @@
 // Runs the real tarvido-cli with arguments and standard input, and checks its bytes and status.
+// The same cases run tarvido-cli.exe under Wine when the environment names it:
+//   TARVIDO_CLI            the program (else the one this test was built with)
+//   TARVIDO_CLI_RUNNER     a command that runs it, such as a Wine session's "run"
+//   TARVIDO_CLI_CODE_PAGE  the ANSI code page of that Windows session
+// A Windows program ends its lines in CRLF, which is checked and then read as LF, and writes
+// the messages in the session's code page unless a byte-order mark or an option says UTF-8.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -30,6 +36,52 @@ struct CliRun {
     int status;
 };
 
+const char* Environment(const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
+const int CodePage = std::atoi(Environment("TARVIDO_CLI_CODE_PAGE", "0"));
+const bool OnWindows = CodePage != 0;
+
+// Windows output with CRLF line ends, read as LF; a bare LF there is a fault.
+std::string WithLineFeeds(const std::string& text, const char* stream) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            ADD_FAILURE() << stream << ": LF without CR at byte " << i;
+        }
+        lines += text[i];
+    }
+    return lines;
+}
+
+CliRun FromWindows(CliRun run) {
+    if (OnWindows) {
+        run.out = WithLineFeeds(run.out, "standard output");
+        run.err = WithLineFeeds(run.err, "standard error");
+    }
+    return run;
+}
+
+// The messages' UTF-8 text as the session's ANSI code page writes it.
+std::string InCodePage(std::string text) {
+    if (!OnWindows || CodePage == 65001) {
+        return text;
+    }
+    bool latin = CodePage == 1252 || CodePage == 1250;
+    for (auto [utf8, byte] :
+         {std::pair{"\xC3\xAD", "\xED"}, {"\xC3\xB3", "\xF3"}, {"\xC3\xBA", "\xFA"}}) {
+        for (std::size_t at; (at = text.find(utf8)) != std::string::npos;) {
+            text.replace(at, 2, latin ? byte : "?");
+        }
+    }
+    return text;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
@@ -48,15 +100,23 @@ std::string Quoted(const std::string& argument) {
 // The files of the runs live in a folder of this process's own, which main removes at the end.
 std::string PrivateDir;
 
+// The program with its runner, as a shell command.
+const std::string Cli = std::string(Environment("TARVIDO_CLI_RUNNER", "")) + " " +
+                        Quoted(Environment("TARVIDO_CLI", TARVIDO_CLI));
+
 // The start of a command that runs the program in a locale, which may be one of those that the
-// build compiles into TEST_LOCALES.
+// build compiles into TEST_LOCALES. A Windows session keeps its own locale.
 std::string InLocale(const std::string& locale) {
-    return "LC_ALL=" + locale + " LOCPATH=" + Quoted(TEST_LOCALES) + " " + Quoted(TARVIDO_CLI);
+    if (OnWindows) {
+        return "LC_ALL=" + locale + " " + Cli;
+    }
+    return "LC_ALL=" + locale + " LOCPATH=" + Quoted(TEST_LOCALES) + " " + Cli;
 }
 
-// Runs the program in a locale, with the given arguments and bytes on standard input.
-CliRun RunCli(const std::string& locale, const std::vector<std::string>& arguments,
-              const std::string& input, const std::string& redirectOut = "") {
+// Runs the program in a locale, with the given arguments and bytes on standard input, and
+// gives its output as it came.
+CliRun RunCliAsIs(const std::string& locale, const std::vector<std::string>& arguments,
+                  const std::string& input, const std::string& redirectOut = "") {
     std::string in = PrivateDir + "in", out = PrivateDir + "out", err = PrivateDir + "err";
     std::ofstream(in, std::ios::binary) << input;
     std::ostringstream command;
@@ -67,10 +127,22 @@ CliRun RunCli(const std::string& locale, const std::vector<std::string>& argumen
     command << " <" << Quoted(in) << " >" << Quoted(redirectOut.empty() ? out : redirectOut)
             << " 2>" << Quoted(err);
     int status = std::system(command.str().c_str());
-    CliRun run = {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    // Tests leave nothing behind.
-    for (const std::string& file : {in, out, err}) {
-        std::remove(file.c_str());
+    return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The same, with a Windows program's CRLF line ends checked and read as LF.
+CliRun RunCli(const std::string& locale, const std::vector<std::string>& arguments,
+              const std::string& input, const std::string& redirectOut = "") {
+    return FromWindows(RunCliAsIs(locale, arguments, input, redirectOut));
+}
+
+// A CSV run: the output keeps each record's own line ends on every system, and only standard
+// error has a Windows program's CRLF.
+CliRun RunCsv(const std::string& locale, const std::vector<std::string>& arguments,
+              const std::string& input) {
+    CliRun run = RunCliAsIs(locale, arguments, input);
+    if (OnWindows) {
+        run.err = WithLineFeeds(run.err, "standard error");
     }
     return run;
 }
@@ -83,6 +155,19 @@ std::string Repeated(const std::string& line, int times) {
     return text;
 }
 
+// Text as UTF-16LE bytes.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+const std::string Utf8Mark = "\xEF\xBB\xBF";
+const std::string Utf16LeMark = "\xFF\xFE";
+
 struct CliCase {
     const char* what;
     std::string locale;
@@ -92,9 +177,41 @@ struct CliCase {
     int status;
 };
 
-// Runs one case and compares its output and status.
-void ExpectRun(const CliCase& c) {
-    CliRun run = RunCli(c.locale, c.arguments, c.input);
+bool StartsWithMark(const std::string& input) {
+    return input.starts_with("\xEF\xBB\xBF") || input.starts_with("\xFF\xFE");
+}
+
+// A case written for a UTF-8 locale, as the Windows session runs it. Output in the system's
+// character set is in its code page there; to read UTF-8 input, the program is told so.
+CliCase ForSession(CliCase c) {
+    if (!OnWindows) {
+        return c;
+    }
+    bool systemOutput = !StartsWithMark(c.input);
+    bool chosen = false;
+    for (const std::string& argument : c.arguments) {
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "--raw" || argument.starts_with("--encoding=")) {
+            chosen = true;
+            systemOutput = argument == "--encoding=ansi";
+        }
+    }
+    bool asciiInput = std::all_of(c.input.begin(), c.input.end(),
+                                  [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    if (systemOutput && !chosen && !asciiInput && CodePage != 65001) {
+        c.arguments.insert(c.arguments.begin(), "--encoding=utf-8");
+    } else if (systemOutput) {
+        c.out = InCodePage(c.out);
+    }
+    return c;
+}
+
+// Runs one case and compares its output and status, as they are given.
+void ExpectRunAsGiven(const CliCase& c, bool csv = false) {
+    CliRun run =
+        csv ? RunCsv(c.locale, c.arguments, c.input) : RunCli(c.locale, c.arguments, c.input);
     // Compared by hand: a diff of the long outputs would take gtest far too long.
     std::size_t differs =
         std::mismatch(run.out.begin(), run.out.end(), c.out.begin(), c.out.end()).first -
@@ -104,6 +221,11 @@ void ExpectRun(const CliCase& c) {
                                   << run.out.substr(differs, 40) << "\", expected \""
                                   << c.out.substr(differs, 40) << "\"";
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+}
+
+// Runs one case written for a UTF-8 locale.
+void ExpectRun(const CliCase& c) {
+    ExpectRunAsGiven(ForSession(c));
 }
 
 const CliCase Cases[] = {
@@ -230,6 +352,92 @@ const CliCase Cases[] = {
      "1234567x\n12345\n",
      RawNumber + "\n" + RawLength + "\n",
      1},
+    // A byte-order mark at the start switches the input to its character set, and the output
+    // to UTF-8; it is not part of the first entry. --encoding overrides it.
+    {"UTF-8 mark",
+     "C.UTF-8",
+     {},
+     Utf8Mark + "12345678\n12345\xC3\xA9\n",
+     "12345678 Z\n" + Length + "\n",
+     1},
+    {"mark only at the start",
+     "C.UTF-8",
+     {},
+     "12345678\n" + Utf8Mark + "1234567\n",
+     "12345678 Z\n" + Number + "\n",
+     1},
+    {"UTF-16LE mark",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"12345678\r\n\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18\n12345"),
+     "12345678 Z\n" + Number + "\n" + Length + "\n",
+     1},
+    // U+1F600 is one character; a surrogate without its partner and half a code unit are one.
+    {"UTF-16LE surrogate pair",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"1234567\U0001F600\n"),
+     Number + "\n",
+     1},
+    {"UTF-16LE lone surrogate",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"1234567\xD800"),
+     Number + "\n",
+     1},
+    {"UTF-16LE odd byte at the end",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"1234567") + "8",
+     Number + "\n",
+     1},
+    {"UTF-16LE lone surrogate and odd byte",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Utf16Le(u"12345\xD800") + "7",
+     Number + "\n",
+     1},
+    {"UTF-16LE across reads",
+     "C.UTF-8",
+     {},
+     Utf16LeMark + Repeated(Utf16Le(u"1234567\r\n"), 30000),
+     Repeated("1234567 L\n", 30000),
+     0},
+    {"--encoding=utf-16le without a mark",
+     "C.UTF-8",
+     {"--encoding=utf-16le"},
+     Utf16Le(u"12345678\n"),
+     "12345678 Z\n",
+     0},
+    {"--encoding=utf-8 drops its mark",
+     "C.UTF-8",
+     {"--encoding=utf-8"},
+     Utf8Mark + "12345678\n12345\xC3\xA9\n",
+     "12345678 Z\n" + Length + "\n",
+     1},
+    {"--encoding=cp1252 reads a UTF-8 mark as text",
+     "C.UTF-8",
+     {"--encoding=cp1252"},
+     Utf8Mark + "12345\n12345\xE9\n",
+     RawNumber + "\n" + RawLength + "\n",
+     1},
+    // A Ctrl-Z byte in a file is a character like any other, not the end of the input.
+    {"Ctrl-Z byte",
+     "C.UTF-8",
+     {},
+     "\x1A\n1234567\x1A\n12345678\n",
+     Length + "\n" + Number + "\n12345678 Z\n",
+     1},
+    // Arguments are characters: eight full-width digits are no number, and one accented
+    // letter counts once.
+    {"full-width digits",
+     "C.UTF-8",
+     {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93\xEF\xBC\x94\xEF\xBC\x95\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC"
+      "\x98"},
+     "",
+     Number + "\n",
+     1},
+    {"accented argument", "C.UTF-8", {"12345\xC3\xA9"}, "", Length + "\n", 1},
     // Options.
     {"version", "C.UTF-8", {"--version"}, "", "Tarvido " TARVIDO_VERSION "\n", 0},
     {"unknown option", "C.UTF-8", {"--rwa", "12345678"}, "", "", 2},
@@ -344,6 +552,33 @@ const CliCase CheckCases[] = {
      "12345678\xE4\xB8\xADZ\n",
      Invalid("bad-characters"),
      1},
+    // A full-width X is no X, on the command line too.
+    {"check full-width letter",
+     "C.UTF-8",
+     {"--check",
+      "\xEF\xBC\xB8"
+      "2482300W"},
+     "",
+     Invalid("bad-first-character"),
+     1},
+    {"check Ctrl-Z byte",
+     "C.UTF-8",
+     {"--check"},
+     "12345678Z\x1A\n12345678Z\n",
+     Invalid("bad-characters") + Verdict("dni", "12345678Z"),
+     1},
+    {"check UTF-8 mark",
+     "C.UTF-8",
+     {"--check"},
+     Utf8Mark + "12345678Z\n",
+     Verdict("dni", "12345678Z"),
+     0},
+    {"check UTF-16LE mark",
+     "C.UTF-8",
+     {"--check"},
+     Utf16LeMark + Utf16Le(u"x\u20132482300\u2013w\n"),
+     Verdict("nie", "X2482300W"),
+     0},
     {"check raw bytes",
      "C.UTF-8",
      {"--check", "--raw"},
@@ -357,6 +592,87 @@ const CliCase CheckCases[] = {
 TEST(TarvidoCliCheck, FollowsTheTableOfCases) {
     for (const CliCase& c : CheckCases) {
         ExpectRun(c);
+    }
+}
+
+// The system's own character set: the ANSI code page of the Windows session, or the locale,
+// C.UTF-8 here, which stands for code page 65001. Outputs are in that character set.
+struct AnsiCase {
+    int codePage;
+    CliCase c;
+};
+
+const std::string FullWidthDigits932 =
+    "\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57";
+
+const AnsiCase AnsiCases[] = {
+    {65001,
+     {"ansi is the locale", "C.UTF-8", {"--encoding=ansi"}, "12345\xC3\xA9\n", Length + "\n", 1}},
+    {65001, {"UTF-8 code page", "C.UTF-8", {}, "1234567\xC3\xA9\n", Number + "\n", 1}},
+    {1252,
+     {"a Windows-1252 letter",
+      "C.UTF-8",
+      {},
+      "12345\xE9\n1234567\xE9\n",
+      RawLength + "\n" + RawNumber + "\n",
+      1}},
+    {1252,
+     {"UTF-8 is two letters",
+      "C.UTF-8",
+      {"--encoding=ansi"},
+      "12345\xC3\xA9\n",
+      RawNumber + "\n",
+      1}},
+    {1252,
+     {"a UTF-8 mark switches", "C.UTF-8", {}, Utf8Mark + "12345\xC3\xA9\n", Length + "\n", 1}},
+    {1252,
+     {"check no-break space",
+      "C.UTF-8",
+      {"--check"},
+      "12345678\xA0Z\n",
+      Verdict("dni", "12345678Z"),
+      0}},
+    {1250,
+     {"a Polish letter",
+      "C.UTF-8",
+      {},
+      "12345\xB9\n1234567\xB9\n",
+      RawLength + "\n" + RawNumber + "\n",
+      1}},
+    {1250,
+     {"check en dash and no-break space",
+      "C.UTF-8",
+      {"--check"},
+      "1234\x96"
+      "5678\xA0Z\n",
+      Verdict("dni", "12345678Z"),
+      0}},
+    {1251, {"a Cyrillic letter", "C.UTF-8", {}, "1234567\xC6\n", "s?lo n?meros :(\n", 1}},
+    {1251,
+     {"check en dash",
+      "C.UTF-8",
+      {"--check"},
+      "1234\x96"
+      "5678Z\n",
+      Verdict("dni", "12345678Z"),
+      0}},
+    {932, {"full-width digits", "C.UTF-8", {}, FullWidthDigits932 + "\n", "s?lo n?meros :(\n", 1}},
+    {932,
+     {"a double-byte character counts once",
+      "C.UTF-8",
+      {},
+      "12345\x82\x50\n",
+      "ocho (o siete) d?gitos! :P\n",
+      1}},
+    {932, {"a lead byte cut off", "C.UTF-8", {}, "1234567\x82\n", "s?lo n?meros :(\n", 1}},
+};
+
+TEST(TarvidoCli, ReadsTheSystemCharacterSet) {
+    int codePage = OnWindows ? CodePage : 65001;
+    for (const AnsiCase& a : AnsiCases) {
+        if (a.codePage == codePage) {
+            ExpectRunAsGiven(a.c);
+        }
     }
 }
 
@@ -477,6 +793,9 @@ const CliCase CharacterSetCases[] = {
 };
 
 TEST(TarvidoCli, ConvertsCharacterSetsThatIconvServes) {
+    if (OnWindows) {
+        GTEST_SKIP() << "the locales of iconv, which Windows does not use";
+    }
     for (const auto& [locale, charmap] : IconvLocales) {
         ASSERT_EQ(Charmap(locale), std::string(charmap) + "\n") << locale << " is not built";
     }
@@ -658,18 +977,26 @@ const CliCase CsvCases[] = {
      "\xEF\xBB\xBF",
      "\xEF\xBB\xBF",
      0},
+    // PowerShell 5's files: read as UTF-8, and written so, with the UTF-8 mark.
+    {"csv after a UTF-16LE mark",
+     "C.UTF-8",
+     {"--check", "--column=DNI"},
+     Utf16LeMark + Utf16Le(u"Nombre;DNI\r\n\"Garc\u00EDa; Ana\";12345678Z\r\n"),
+     "\xEF\xBB\xBFNombre;DNI;check;kind;normal;reason\r\n\"Garc\xC3\xAD"
+     "a; Ana\";12345678Z;valid;dni;12345678Z;\r\n",
+     0},
 };
 
 TEST(TarvidoCliCsv, FollowsTheTableOfCases) {
     for (const CliCase& c : CsvCases) {
-        ExpectRun(c);
+        ExpectRunAsGiven(ForSession(c), true);
     }
 }
 
 // A quoted field that the input leaves open: the records before it are written, and the
 // message names the line where its record starts.
 TEST(TarvidoCliCsv, ReportsAnOpenQuoteAtTheEnd) {
-    CliRun run = RunCli("C.UTF-8", {"--check", "--column=1"},
+    CliRun run = RunCsv("C.UTF-8", {"--check", "--column=1"},
                         "nif\n\"12345678Z\"\n\"x\ny\"\n12345678Z\n\"12345678Z\ny,z\n");
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out,
@@ -683,15 +1010,16 @@ TEST(TarvidoCliCsv, ReportsAnOpenQuoteAtTheEnd) {
 // An unknown name lists the header's names, shown in the locale with control characters
 // masked, and nothing is written.
 TEST(TarvidoCliCsv, UnknownNameListsTheHeader) {
-    CliRun run = RunCli("C.UTF-8", {"--check", "--column=nif"},
+    CliRun run = RunCsv("C.UTF-8", {"--check", "--column=nif"},
                         "\xEF\xBB\xBFNombre;\"D\x1B[2J\";Direcci\xC3\xB3n\r\n1;2;3\r\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("\"Nombre\", \"D?[2J\", \"Direcci\xC3\xB3n\""), std::string::npos)
+    EXPECT_NE(run.err.find(InCodePage("\"Nombre\", \"D?[2J\", \"Direcci\xC3\xB3n\"")),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     // The byte-order mark is not part of the first name.
-    CliRun named = RunCli("C.UTF-8", {"--check", "--column=nombre"}, "\xEF\xBB\xBFNombre\nx\n");
+    CliRun named = RunCsv("C.UTF-8", {"--check", "--column=nombre"}, "\xEF\xBB\xBFNombre\nx\n");
     EXPECT_EQ(named.out, "\xEF\xBB\xBFNombre,check,kind,normal,reason\nx,invalid,,,wrong-length\n");
 }
 
@@ -735,6 +1063,11 @@ TEST(TarvidoCli, ModeUsageErrors) {
         {"--check", "--column=1", "--delimiter=;;"},
         {"--check", "--column=1", "--delimiter="},
         {"--generate=5", "--column=1"},
+        {"--encoding=latin1", "12345678"},
+        {"--encoding=", "12345678"},
+        {"--encoding", "utf-8"},
+        {"--raw", "--encoding=utf-8"},
+        {"--generate=5", "--encoding=utf-8"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         std::string shown;
@@ -840,7 +1173,8 @@ TEST(TarvidoCli, AnswersEachLineBeforeTheInputEnds) {
         for (int fd : {toCli[0], toCli[1], fromCli[0], fromCli[1]}) {
             close(fd);
         }
-        execl(TARVIDO_CLI, TARVIDO_CLI, "--raw", static_cast<char*>(nullptr));
+        std::string command = "exec " + Cli + " --raw";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(toCli[0]);
@@ -864,7 +1198,7 @@ TEST(TarvidoCli, AnswersEachLineBeforeTheInputEnds) {
     close(fromCli[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_EQ(answers, "12345678 Z\n" + RawLength + "\n");
+    EXPECT_EQ(FromWindows({answers, "", 0}).out, "12345678 Z\n" + RawLength + "\n");
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
@@ -875,8 +1209,7 @@ TEST(TarvidoCli, HelpAndVersionReportWriteErrors) {
         EXPECT_EQ(full.status, 3) << option;
         EXPECT_NE(full.err.find("write error"), std::string::npos) << option << ": " << full.err;
         std::string err = PrivateDir + "closed_err";
-        int status =
-            std::system((Quoted(TARVIDO_CLI) + " " + option + " >&- 2>" + Quoted(err)).c_str());
+        int status = std::system((Cli + " " + option + " >&- 2>" + Quoted(err)).c_str());
         EXPECT_EQ(WEXITSTATUS(status), 3) << option;
         EXPECT_NE(ReadFile(err).find("write error"), std::string::npos) << option;
         std::remove(err.c_str());
@@ -889,14 +1222,14 @@ TEST(TarvidoCli, ReportsWriteAndReadErrors) {
     EXPECT_NE(full.err.find("write error"), std::string::npos) << full.err;
 
     // A reader that goes away: the program must not claim success.
-    std::string command = "yes 12345678 | head -c 2000000 | " + Quoted(TARVIDO_CLI) +
+    std::string command = "yes 12345678 | head -c 2000000 | " + Cli +
                           " | head -c 1 >/dev/null; exit ${PIPESTATUS[2]}";
     int status = std::system(("bash -c " + Quoted(command) + " 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 3);
 
     // A directory as standard input cannot be read.
     std::string err = PrivateDir + "read_err";
-    int readStatus = std::system((Quoted(TARVIDO_CLI) + " </ >/dev/null 2>" + Quoted(err)).c_str());
+    int readStatus = std::system((Cli + " </ >/dev/null 2>" + Quoted(err)).c_str());
     EXPECT_EQ(WEXITSTATUS(readStatus), 3);
     EXPECT_NE(ReadFile(err).find("read error"), std::string::npos);
     std::remove(err.c_str());

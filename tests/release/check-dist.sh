@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The downloads in dist/: which files, their checksums, and the Windows zip, whose exe must be
-# the very file that the Wine tests ran, and whose README.txt shows what an entry really gets.
-#   check-dist.sh DIST_DIR VERSION TESTED_EXE TARVIDO_CLI
+# the very file that the Wine tests ran, and so must its tarvido-cli.exe, and whose README.txt
+# shows what an entry really gets.
+#   check-dist.sh DIST_DIR VERSION TESTED_EXE TARVIDO_CLI TESTED_CLI_EXE
 set -uo pipefail
 export LC_ALL=C
 source "$(dirname "$0")/common.sh"
@@ -9,6 +10,7 @@ dist=$1
 version=$2
 tested_exe=$3
 cli=$4
+tested_cli_exe=$5
 zip_name=tarvido-$version-win32.zip
 zip=$dist/$zip_name
 deb=tarvido-cli_${version}_$(dpkg --print-architecture).deb
@@ -24,9 +26,11 @@ check "sha256sum -c accepts SHA256SUMS" \
 
 check "the zip is sound" unzip -tqq "$zip"
 check_equal "files in the zip" "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" \
-    "LICENSE.txt README.txt tarvido.exe "
+    "LICENSE.txt README.txt tarvido-cli.exe tarvido.exe "
 unzip -qq -d "$work" "$zip"
 check "the zipped tarvido.exe is the tested one, byte for byte" cmp "$work/tarvido.exe" "$tested_exe"
+check "the zipped tarvido-cli.exe is the tested one, byte for byte" \
+    cmp "$work/tarvido-cli.exe" "$tested_cli_exe"
 
 ends_every_line_in_crlf() {
     [ -s "$1" ] && [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ] &&
@@ -46,6 +50,10 @@ done
 for message in $'ocho (o siete) d\xEDgitos! :P' $'s\xF3lo n\xFAmeros :('; do
     check "README.txt quotes \"$message\" as the window shows it" \
         grep -qF "\"$message\"" "$work/README.txt"
+done
+for usage in 'tarvido-cli.exe --check < ids.txt > verdicts.txt' \
+    'Get-Content ids.txt | .\tarvido-cli.exe --check'; do
+    check "README.txt shows \"$usage\"" grep -qF "$usage" "$work/README.txt"
 done
 check "LICENSE.txt is the MIT licence of the Tarvido authors" \
     grep -q 'Copyright (c) [0-9]* The Tarvido authors' "$work/LICENSE.txt"

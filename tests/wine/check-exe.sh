@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# The shipped exe must run on a bare Windows: PE32, GUI subsystem, system DLLs only, and no
-# resources (so no manifest). It must stay small: at most 20 KiB, with no C++ runtime linked
-# in, which the symbols of its unstripped twin show.
+# The window's exe: what every shipped exe must be (check-pe.sh), and small: at most 20 KiB,
+# with no C++ runtime linked in, which the symbols of its unstripped twin show.
 #   check-exe.sh OBJDUMP PATH/TO/tarvido.exe PATH/TO/tarvido-symbols.exe
 set -uo pipefail
 objdump=$1
 exe=$2
 twin=$3
 size_limit=20480
-headers=$("$objdump" -p "$exe") || { echo "cannot read $exe"; exit 1; }
-symbols=$("$objdump" -t "$twin" | awk '{print $NF}') || { echo "cannot read $twin"; exit 1; }
 failed=0
+"$(dirname "$0")/check-pe.sh" "$objdump" "$exe" || failed=1
+symbols=$("$objdump" -t "$twin" | awk '{print $NF}') || { echo "cannot read $twin"; exit 1; }
 check() {
     if eval "$2"; then :; else echo "Test failed: $1"; failed=1; fi
 }
@@ -18,14 +17,9 @@ check() {
 section() {
     "$objdump" -s -j "$1" "$2" | tail -n +4
 }
-dlls=$(grep 'DLL Name:' <<<"$headers" | awk '{print toupper($3)}' | sort | tr '\n' ' ')
 size=$(stat -c %s "$exe")
 runtime=$(grep -E '__gxx_personality|__cxa_|_Unwind_|^__Znw|^__Zna|^__Zdl|^__Zda|^__ZTI|^__ZSt' \
     <<<"$symbols" | head -n 5 | tr '\n' ' ')
-check "PE32 (got: $(grep -m1 Magic <<<"$headers"))" 'grep -q "Magic.*(PE32)" <<<"$headers"'
-check "GUI subsystem" 'grep -q "Subsystem.*(Windows GUI)" <<<"$headers"'
-check "only system DLLs (got: $dlls)" '[ "$dlls" = "GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL " ]'
-check "no resource section" '! "$objdump" -h "$exe" | grep -q "\.rsrc"'
 check "at most $size_limit bytes (got: $size)" '[ "$size" -le "$size_limit" ]'
 check "no \"terminate called\" text" '! LC_ALL=C grep -q -a "terminate called" "$exe" "$twin"'
 check "the twin keeps its symbols" 'grep -q "^__Z11MainWndProc" <<<"$symbols"'
@@ -33,5 +27,5 @@ for name in .text .rdata .data .idata; do
     check "the twin's $name is the exe's" 'cmp -s <(section $name "$exe") <(section $name "$twin")'
 done
 check "no C++ runtime symbol (got: $runtime)" '[ -z "$runtime" ]'
-echo "exe: $size bytes, imports $dlls"
+echo "exe: $size bytes"
 exit $failed

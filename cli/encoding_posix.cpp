@@ -1,4 +1,4 @@
-#include "encoding.hpp"
+#include "locale_charset.hpp"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "unicode.hpp"
 #include "windows1252.hpp"
 
 namespace {
@@ -16,15 +17,6 @@ namespace {
 bool LocaleIsUtf8 = false;
 iconv_t FromLocale = reinterpret_cast<iconv_t>(-1);  // locale bytes -> wchar_t
 iconv_t ToLocale = reinterpret_cast<iconv_t>(-1);    // wchar_t -> locale bytes
-
-bool IsAscii(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Longer than the longest character of any character set: a cut-off sequence longer than this
 // is taken as invalid, so that a caller who passes it again always makes progress.
@@ -166,9 +158,4 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     std::size_t outLeft = sizeof bytes;
     iconv(ToLocale, nullptr, nullptr, &out, &outLeft);
     converted.append(bytes, sizeof bytes - outLeft);
-}
-
-void DecodeUtf8ToWindows1252(std::string_view text, std::string& converted) {
-    converted.clear();
-    Utf8ToWindows1252(text, converted);
 }
