@@ -43,8 +43,13 @@ def start_browser(profile):
                "--remote-debugging-port=0", "about:blank"]
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+    # Chromium leaves files in its temporary folder even when it ends well: it gets one inside
+    # the profile, which goes with the test.
+    temporary = os.path.join(profile, "tmp")
+    os.mkdir(temporary)
     browser = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
+                               stderr=subprocess.DEVNULL, start_new_session=True,
+                               env=dict(os.environ, TMPDIR=temporary))
     port_file = os.path.join(profile, "DevToolsActivePort")
     deadline = time.monotonic() + 60
     while not (os.path.exists(port_file) and open(port_file).read().split()):
