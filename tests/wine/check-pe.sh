@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A shipped exe must run on a bare Windows: PE32, GUI subsystem (or the one given), system
-# DLLs only (those given, else the window's), and no resources (so no manifest).
+# DLLs only (those given, else the window's), and no resources (so no manifest). It carries no
+# symbols, which only make the download larger.
 #   check-pe.sh OBJDUMP PATH/TO/PROGRAM.exe [SUBSYSTEM "DLL..."]
 set -uo pipefail
 objdump=$1
@@ -17,5 +18,6 @@ check "PE32 (got: $(grep -m1 Magic <<<"$headers"))" 'grep -q "Magic.*(PE32)" <<<
 check "$subsystem subsystem" 'grep -q "Subsystem.*($subsystem)" <<<"$headers"'
 check "only system DLLs (got: $dlls)" '[ "$dlls" = "$expected_dlls" ]'
 check "no resource section" '! "$objdump" -h "$exe" | grep -q "\.rsrc"'
+check "no symbols" '"$objdump" -t "$exe" | grep -qx "no symbols"'
 echo "exe: imports $dlls"
 exit $failed
