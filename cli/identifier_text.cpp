@@ -1,7 +1,6 @@
 #include "identifier_text.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string>
 

@@ -12,6 +12,15 @@ void WriteDigits(std::uint32_t value, char* out, std::size_t count) {
     }
 }
 
+// One draw over thirty million: which of the three letters comes first, and the seven digits
+// after it. Returns the number drawn.
+std::uint32_t DrawLetterAndDigits(std::mt19937_64& engine, std::string_view letters, char* out) {
+    auto drawn = static_cast<std::uint32_t>(UniformBelow(engine, 3 * TenMillion));
+    out[0] = letters[drawn / TenMillion];
+    WriteDigits(drawn % TenMillion, out + 1, 7);
+    return drawn;
+}
+
 }  // namespace
 
 std::uint64_t UniformBelow(std::mt19937_64& engine, std::uint64_t bound) noexcept {
@@ -35,18 +44,14 @@ void GenerateIdentifier(std::mt19937_64& engine, IdKind kind, char (&out)[IdLeng
             return;
         }
         case IdKind::Nie: {
-            // X, Y and Z stand for 0, 1 and 2 in front of seven digits, so one draw over all
-            // thirty million picks the letter and the digits, and is the number itself.
-            auto number = static_cast<std::uint32_t>(UniformBelow(engine, 3 * TenMillion));
-            out[0] = NieLetters[number / TenMillion];
-            WriteDigits(number % TenMillion, out + 1, 7);
+            // X, Y and Z stand for 0, 1 and 2 in front of seven digits: the draw is the number.
+            std::uint32_t number = DrawLetterAndDigits(engine, NieLetters, out);
             out[8] = LetterTable[number % 23];
             return;
         }
         case IdKind::Klm: {
-            auto drawn = static_cast<std::uint32_t>(UniformBelow(engine, 3 * TenMillion));
-            out[0] = PersonalLetters[drawn / TenMillion];
-            WriteDigits(drawn % TenMillion, out + 1, 7);
+            // The letter does not count: the number is the seven digits alone.
+            std::uint32_t drawn = DrawLetterAndDigits(engine, PersonalLetters, out);
             out[8] = LetterTable[drawn % TenMillion % 23];
             return;
         }
