@@ -604,14 +604,29 @@ def check_run_listeners(processes, workdir):
     check(not outside, f"the run listens on UNIX sockets outside {workdir}: {outside}")
 
 
-def check_second_run(args, environment, url, processes):
+def settled_run_processes(script_pid, prefix):
+    """The run's processes once none has started or ended for half a second: Wine's helpers
+    for a program that has just ended (the probe's, say) take a moment to go."""
+    previous = run_processes(script_pid, prefix)
+    for _ in range(40):
+        time.sleep(0.5)
+        current = run_processes(script_pid, prefix)
+        if current == previous:
+            break
+        previous = current
+    return previous
+
+
+def check_second_run(args, environment, url, script_pid, prefix):
     """A second run on the same prefix says that the first is going, and leaves it alone."""
+    processes = settled_run_processes(script_pid, prefix)
+    names = {pid: b" ".join(command_line(pid)[:2]).decode(errors="replace") for pid in processes}
     result = run_to_end(args, environment)
     expected = f"already running with the Wine prefix in {os.path.abspath(args.state)}; open {url}"
     check(result.returncode == 1 and expected in result.stderr,
           f"second run: exit status {result.returncode}, printed {result.stderr!r}")
     running = still_running(processes)
-    ended = [pid for pid in processes if pid not in running]
+    ended = [f"{pid} ({names[pid]})" for pid in processes if pid not in running]
     check(not ended, f"the second run ended processes of the first: {ended}")
 
 
@@ -671,7 +686,7 @@ def check_browser_run(args, environment):
               f"the run's private folder {workdir} is missing or open to others")
         check_run_listeners(processes, workdir or "")
         check_server_folder(prefix, os.path.abspath(args.state))
-        check_second_run(args, environment, url, processes)
+        check_second_run(args, environment, url, script_pid, prefix)
         check(len(controls_now()) == 5, "the window went after a second run was refused")
 
         browser = start_chromium(profile, chromium_temporary)
