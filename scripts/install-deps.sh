@@ -2,7 +2,7 @@
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
 #   (groups: install, build, fuzz, win32, wine, screenshot, dist, release, browser,
-#    browser-test, web)
+#    browser-test, web, python, python-bench)
 set -euo pipefail
 
 packages_for() {
@@ -22,6 +22,9 @@ packages_for() {
         # The page and the npm package: emscripten brings clang, lld, binaryen, Node.js and
         # node-acorn; tar and gzip pack the package.
         web) echo "cmake make emscripten tar gzip" ;;
+        # The Python module: its headers, and what its tests run it in and beside.
+        python) echo "python3 python3-dev python3-venv python3-pandas python3-mypy binutils" ;;
+        python-bench) echo "python3-stdnum python3-pandas" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }
