@@ -5,7 +5,7 @@ DEPS := scripts/install-deps.sh
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-release dist install bench fuzz run screenshot format clean web
+.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-python test-release dist install bench fuzz run screenshot format clean web
 
 all: build
 
@@ -14,7 +14,7 @@ build:
 	cmake --workflow --preset native-build
 	cmake --workflow --preset win32-build
 
-test: test-native test-sanitize test-fuzz test-win32 test-web test-release
+test: test-native test-sanitize test-fuzz test-win32 test-web test-python test-release
 
 test-native:
 	@bash $(DEPS) build
@@ -38,6 +38,11 @@ test-web: web
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target tarvido-cli
 	ctest --preset web
+
+# The wheel in fresh virtual environments, beside the native tarvido-cli.
+test-python:
+	@bash $(DEPS) build python
+	cmake --workflow --preset python
 
 # After test-win32, so that the zip is checked against the exe that the Wine tests ran.
 test-release: dist
