@@ -54,9 +54,10 @@ web:
 	@bash $(DEPS) web
 	cmake --workflow --preset web-build
 
-# The downloads: the Windows zip, the .deb of tarvido-cli, the page, the package, SHA256SUMS.
+# The downloads: the Windows zip, the .deb of tarvido-cli, the page, the package, the wheel,
+# SHA256SUMS.
 dist:
-	@bash $(DEPS) install win32 dist web
+	@bash $(DEPS) install win32 dist web python
 	JOBS=$(JOBS) bash packaging/dist.sh
 
 # tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured). No tests are built, so

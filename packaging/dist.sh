@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, the
-# offline page, the npm package, and SHA256SUMS over them. The same sources give the same bytes whatever the path, the clock, the
+# offline page, the npm package, the Python wheel, and SHA256SUMS over them. The same sources give the same bytes whatever the path, the clock, the
 # umask or the time zone: every date comes from SOURCE_DATE_EPOCH, which is, unless the caller
 # sets it, the last commit's time, or outside a git checkout (an export of the sources) the
 # date of the newest entry in packaging/changelog.
@@ -26,7 +26,8 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
 
 # Packages left by an earlier build would be taken for this one's.
-rm -rf build/win32/packages build/deb/packages build/web/tarvido-*.html build/web/tarvido-*.tgz
+rm -rf build/win32/packages build/deb/packages build/web/tarvido-*.html build/web/tarvido-*.tgz \
+    build/deb/python/dist
 
 # tarvido.exe from the same tree that the Wine tests run, so the zip holds the tested exe.
 cmake --preset win32
@@ -40,9 +41,12 @@ strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" build/win32/pac
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake --preset deb \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs
 (cd build/deb && cpack)
+# The Python wheel, with the same flags; its files take their date from SOURCE_DATE_EPOCH.
+cmake --build --preset deb -j "$jobs" --target tarvido_wheel
 
 # The page and the npm package. Their bytes depend on their contents only.
 cmake --preset web
@@ -50,6 +54,7 @@ cmake --build --preset web -j "$jobs"
 
 rm -rf dist
 mkdir dist
-cp build/win32/packages/* build/deb/packages/* build/web/tarvido-*.html build/web/tarvido-*.tgz dist/
-(cd dist && sha256sum -- *.deb *.html *.tgz *.zip >SHA256SUMS)
+cp build/win32/packages/* build/deb/packages/* build/web/tarvido-*.html build/web/tarvido-*.tgz \
+    build/deb/python/dist/tarvido-*.whl dist/
+(cd dist && sha256sum -- *.deb *.html *.tgz *.whl *.zip >SHA256SUMS)
 echo "dist.sh: wrote $(cd dist && echo *)"

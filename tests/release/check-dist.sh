@@ -17,10 +17,13 @@ deb=tarvido-cli_${version}_$(dpkg --print-architecture).deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The wheel's platform tag follows from the glibc versions its module needs (tests/python).
+wheel=$(cd "$dist" && ls tarvido-$version.0-cp310-abi3-*.whl 2>/dev/null | head -n 1)
+wheel=${wheel:-tarvido-$version.0-cp310-abi3-PLATFORM.whl}
 check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" \
-    "SHA256SUMS $zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
+    "SHA256SUMS $zip_name $wheel tarvido-$version.0.tgz tarvido-$version.html $deb "
 check_equal "files listed in SHA256SUMS" "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" \
-    "$zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
+    "$zip_name $wheel tarvido-$version.0.tgz tarvido-$version.html $deb "
 check "sha256sum -c accepts SHA256SUMS" \
     bash -c 'cd "$1" && sha256sum --check --strict --quiet SHA256SUMS' _ "$dist"
 
