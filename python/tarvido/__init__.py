@@ -63,6 +63,4 @@ def check_series(series, *, strict=False):
 
 def _objects(numpy, values):
     # As objects, so that the texts stay str and the missing ones None.
-    array = numpy.empty(len(values), dtype=object)
-    array[:] = values
-    return array
+    return numpy.fromiter(values, dtype=object, count=len(values))
