@@ -69,7 +69,8 @@ EntryText EntryInWindows1252(std::string_view text, unsigned flags) {
     EntryText entry;
     entry.size = 0;
     while (!text.empty() && text[0] != '\0' && entry.size < sizeof entry.bytes) {
-        if (flags & TARVIDO_CP1252) {
+        // ASCII is the same in both, and is all that most entries hold.
+        if ((flags & TARVIDO_CP1252) || static_cast<unsigned char>(text[0]) < 0x80) {
             entry.bytes[entry.size] = text[0];
             text.remove_prefix(1);
         } else {
@@ -164,7 +165,7 @@ int tarvido_entry_text(const char* text, size_t size, unsigned flags, char* out,
     char shown[TARVIDO_ENTRY_TEXT_MAX];
     std::size_t length = 0;
     for (unsigned char c : std::string_view(outcome.outputText)) {
-        if (flags & TARVIDO_CP1252) {
+        if ((flags & TARVIDO_CP1252) || c < 0x80) {
             shown[length++] = static_cast<char>(c);
         } else {
             length += PutWindows1252AsUtf8(c, shown + length);
