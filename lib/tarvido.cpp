@@ -37,13 +37,9 @@ static_assert(TARVIDO_KIND_NONE == static_cast<int>(IdKind::None) &&
 static_assert(sizeof(tarvido_verdict{}.normal) == IdLength + 1);
 
 // The two messages in UTF-8: the Windows-1252 bytes 0xED, 0xF3 and 0xFA are U+00ED, U+00F3
-// and U+00FA.
+// and U+00FA. In Windows-1252 they are the window's own, whose views end in a NUL.
 constexpr char LengthMessageUtf8[] = "ocho (o siete) d\xC3\xADgitos! :P";
 constexpr char NumberMessageUtf8[] = "s\xC3\xB3lo n\xC3\xBAmeros :(";
-constexpr char LengthMessageWindows1252[] = "ocho (o siete) d\xEDgitos! :P";
-constexpr char NumberMessageWindows1252[] = "s\xF3lo n\xFAmeros :(";
-static_assert(LengthMessage == LengthMessageWindows1252 &&
-              NumberMessage == NumberMessageWindows1252);
 
 bool FlagsKnown(unsigned flags) {
     return (flags & ~KnownFlags) == 0;
@@ -99,9 +95,9 @@ const char* MessageOf(int status, unsigned flags) {
     bool windows1252 = (flags & TARVIDO_CP1252) != 0;
     switch (status) {
         case TARVIDO_ENTRY_WRONG_LENGTH:
-            return windows1252 ? LengthMessageWindows1252 : LengthMessageUtf8;
+            return windows1252 ? LengthMessage.data() : LengthMessageUtf8;
         case TARVIDO_ENTRY_NOT_A_NUMBER:
-            return windows1252 ? NumberMessageWindows1252 : NumberMessageUtf8;
+            return windows1252 ? NumberMessage.data() : NumberMessageUtf8;
     }
     return nullptr;
 }
