@@ -23,9 +23,9 @@ KINDS = ["dni", "nie", "klm", "entity"]
 SEEDS = ["0", "1", "22", "18446744073709551615"]
 
 
-def run(command, data=b""):
+def run(command, data=b"", statuses=(0,)):
     done = subprocess.run(command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if done.returncode not in (0, 1):
+    if done.returncode not in statuses or done.stderr:
         sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
     return done.stdout
 
@@ -46,7 +46,7 @@ def entry_corpus(rng):
 def identifier_corpus(cli, rng):
     ids = []
     for kind in KINDS:
-        ids += run([cli, f"--generate=300", f"--kind={kind}", "--seed=7"]).split(b"\n")[:-1]
+        ids += run([cli, "--generate=300", f"--kind={kind}", "--seed=7"]).split(b"\n")[:-1]
     lines = [b"", b"ES", b"es 12345678z", b"1234567L", b"12345678Z\x00", b"X2482300W",
              b"B1234567D", b"H0000001H", b"\xa0" * 70 + b"12345678Z",
              b"\xc2\xa0" * 70 + b"12345678Z", b"\xc3\xa9" * 70 + b"12345678Z"]
@@ -93,7 +93,8 @@ def main():
                          ["generate", kind, seed, "500"], b""))
     failures = 0
     for what, cli_arguments, arguments, data in jobs:
-        expected = run([cli] + cli_arguments, data)
+        # tarvido-cli's status is 1 when some entry or identifier got no answer it likes.
+        expected = run([cli] + cli_arguments, data, (0, 1))
         if len(expected) == 0:
             sys.exit(f"{what}: tarvido-cli printed nothing")
         for program in programs:

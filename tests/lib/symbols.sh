@@ -1,6 +1,7 @@
 #!/bin/sh
-# The shared library's face: its SONAME, libc as its only need, and the tarvido_* functions as
-# its only symbols, each in the LIBTARVIDO_1 version. A C program linked to the static library
+# The shared library's face: its SONAME, libc as its only need, the tarvido_* functions as its
+# only symbols, each in the LIBTARVIDO_1 version, and nothing of libc but memory functions, so
+# that it can neither print, nor abort, nor exit. A C program linked to the static library
 # needs libc alone too: no C++ runtime comes with it.
 # Usage: symbols.sh LIBTARVIDO_SO PROGRAM_LINKED_STATICALLY
 set -eu
@@ -44,4 +45,12 @@ if [ "$defined" != "$expected" ]; then
 fi
 versions=$(nm -D --defined-only "$library" | awk '$2 == "A" { print $3 }')
 [ "$versions" = LIBTARVIDO_1 ] || fail "the library's versions are: $versions"
+# Weak references ("w") are the C start-up's own, which every shared object carries.
+allowed=' malloc free memcpy memmove memset memcmp memchr strlen __stack_chk_fail '
+for symbol in $(nm -D --undefined-only "$library" | awk '$1 == "U" { sub(/@.*/, "", $2); print $2 }'); do
+    case "$allowed" in
+        *" $symbol "*) ;;
+        *) fail "the library calls $symbol" ;;
+    esac
+done
 exit $failed

@@ -39,6 +39,9 @@ static void Fail(const char* what) {
 }
 
 static void Append(Buffer* buffer, const char* bytes, size_t size) {
+    if (size == 0) {
+        return; /* memcpy may not be given a NULL buffer, even for no bytes */
+    }
     if (buffer->capacity - buffer->size < size) {
         size_t capacity = buffer->capacity * 2 + size + 4096;
         char* grown = realloc(buffer->bytes, capacity);
