@@ -85,8 +85,9 @@ def main():
     texts = identifiers(COUNT)
     series = pandas.Series(texts)
     valid = sum(tarvido_loop(texts))
-    if stdnum_loop(texts[:1000]) != tarvido_loop(texts[:1000]):
-        print("note: python-stdnum and tarvido disagree on some of the first 1,000")
+    sample = texts[:10_000]
+    agree = sum(a == b for a, b in zip(stdnum_loop(sample), tarvido_loop(sample)))
+    print(f"python-stdnum and tarvido agree on {agree:,} of the first {len(sample):,}")
     cases = [
         ("python-stdnum: stdnum.es.nif.is_valid in a loop", stdnum_loop, texts),
         ("tarvido.is_valid in the same loop", tarvido_loop, texts),
