@@ -37,7 +37,8 @@ struct Parameters {
     int count;
 };
 
-// The name of an object's type, for messages. A new reference, or NULL with an error set.
+// The name of an object's type, for messages (%S: a metaclass may make it any object). A new
+// reference, or NULL with an error set.
 PyObject* TypeName(PyObject* object) {
     return PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__");
 }
@@ -45,7 +46,7 @@ PyObject* TypeName(PyObject* object) {
 void WrongType(const char* function, const char* argument, const char* expected, PyObject* object) {
     PyObject* name = TypeName(object);
     if (name != nullptr) {
-        PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be %s, not %U", function, argument,
+        PyErr_Format(PyExc_TypeError, "%s() argument '%s' must be %s, not %S", function, argument,
                      expected, name);
         Py_DECREF(name);
     }
@@ -386,7 +387,7 @@ bool AddItem(const char* function, const char* argument, Batch& batch, PyObject*
             PyObject* name = TypeName(item);
             if (name != nullptr) {
                 PyErr_Format(PyExc_TypeError,
-                             "%s() argument '%s' must hold str or None, not %U (item %zd)",
+                             "%s() argument '%s' must hold str or None, not %S (item %zd)",
                              function, argument, name, index);
                 Py_DECREF(name);
             }

@@ -257,6 +257,36 @@ class Errors(unittest.TestCase):
             tarvido.check_ids(texts())
 
 
+class OddInputs(unittest.TestCase):
+    def test_a_type_whose_name_is_no_str(self):
+        class Meta(type):
+            __name__ = property(lambda cls: 42)
+
+        odd = Meta("Odd", (), {})()
+        with self.assertRaises(TypeError) as caught:
+            tarvido.check_id(odd)
+        self.assertEqual(str(caught.exception), "check_id() argument 'text' must be str, not 42")
+
+    def test_an_index_that_fails(self):
+        class Number:
+            def __index__(self):
+                raise ZeroDivisionError("no number")
+
+        with self.assertRaises(ZeroDivisionError):
+            tarvido.dni_letter(Number())
+        with self.assertRaises(ZeroDivisionError):
+            tarvido.generate_ids(1, seed=Number())
+
+    def test_check_ids_from_inside_check_ids(self):
+        def texts():
+            for text in ("12345678Z", "12345678A"):
+                self.assertEqual(tarvido.check_ids(["x-2482300-w"] * 3000)[-1].kind, "nie")
+                yield text
+
+        self.assertEqual(tarvido.check_ids(texts()),
+                         [valid("dni", "12345678Z"), invalid("wrong-check-character")])
+
+
 class Package(unittest.TestCase):
     def test_names(self):
         self.assertEqual(tarvido.__version__, "3.0.0")
