@@ -4,6 +4,7 @@ Run by the virtual environment's Python, with only the wheel installed.
 """
 
 import gc
+import os
 import pickle
 import subprocess
 import sys
@@ -285,6 +286,29 @@ class OddInputs(unittest.TestCase):
 
         self.assertEqual(tarvido.check_ids(texts()),
                          [valid("dni", "12345678Z"), invalid("wrong-check-character")])
+
+
+class Readme(unittest.TestCase):
+    """The README's examples, "CALL  # WHAT IT GIVES", give what they say."""
+
+    def test_examples(self):
+        with open(os.environ["TARVIDO_README"], encoding="utf-8") as file:
+            text = file.read()
+        section = text[text.index("## In Python: the package `tarvido`"):]
+        start = section.index("```python\n") + len("```python\n")
+        block = section[start:section.index("\n```", start)]
+        lines = block.splitlines()
+        examples = []
+        for number, line in enumerate(lines):
+            call, _, shown = line.partition("  # ")
+            if not shown and number + 1 < len(lines) and lines[number + 1].startswith("    # "):
+                shown = lines[number + 1][6:]
+            if call.startswith("tarvido.") and shown and "..." not in shown:
+                examples.append((call.strip(), shown.strip()))
+        self.assertGreaterEqual(len(examples), 7)
+        for call, shown in examples:
+            with self.subTest(call=call):
+                self.assertEqual(repr(eval(call, {"tarvido": tarvido})), shown)
 
 
 class Package(unittest.TestCase):
