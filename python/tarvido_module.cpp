@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int MaxNames = 16;
+constexpr int EntryStatusCount = TARVIDO_ENTRY_NOT_A_NUMBER + 1;
 
 PyTypeObject* EntryType;
 PyTypeObject* VerdictType;
@@ -23,10 +24,10 @@ PyObject* KindNames[MaxNames];    // by kind; NULL for TARVIDO_KIND_NONE and pas
 PyObject* ReasonNames[MaxNames];  // by reason; NULL for TARVIDO_VALID and past the last
 int KindCount;                    // kinds 1 to KindCount - 1 have names
 int ReasonCount;
-PyObject* InvalidVerdicts[MaxNames];  // by reason: the same record for every invalid text
-PyObject* MessageEntries[3];          // by entry status: the record of each message
-PyObject* Urandom;                    // os.urandom, for a seed when none is given
-PyObject* PandasNa;                   // pandas.NA, once a call has met pandas
+PyObject* InvalidVerdicts[MaxNames];         // by reason: the same record for every invalid text
+PyObject* MessageEntries[EntryStatusCount];  // by entry status: the record of each message
+PyObject* Urandom;                           // os.urandom, for a seed when none is given
+PyObject* PandasNa;                          // pandas.NA, once a call has met pandas
 
 // What a caller passed: its positional arguments, then its keywords by name.
 struct Parameters {
@@ -263,7 +264,7 @@ PyObject* EvaluateEntry(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
         } else if (!PyErr_Occurred()) {
             PyErr_SetString(PyExc_SystemError, "the entry's text did not fit");
         }
-    } else if (status > 0 && status < 3 && MessageEntries[status] != nullptr) {
+    } else if (status > 0 && status < EntryStatusCount && MessageEntries[status] != nullptr) {
         result = MessageEntries[status];
         Py_INCREF(result);
     } else {
