@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -45,7 +46,6 @@ std::vector<char> Normals;           // normal forms that are not the input, IdL
 std::size_t NormalsSize = 0;
 std::string Converted;  // one text in Windows-1252
 std::string NameText;   // a name or message handed out, in UTF-8
-std::mt19937_64 Engine;
 char Generated[GenerateBatch * IdLength];
 
 // ASCII with no NUL: the same bytes in UTF-8 and in Windows-1252, with nothing to cut off.
@@ -134,61 +134,65 @@ std::uint32_t HandOut(std::string_view text) {
 }  // namespace
 
 // Room for `bytes` bytes of texts, keeping what is already written there.
-EXPORTED char* tarvido_input(std::uint32_t bytes) {
+EXPORTED char* web_input(std::uint32_t bytes) {
     Input.resize(bytes);
     return Input.data();
 }
 
 // Room for the sizes of `count` texts.
-EXPORTED std::uint32_t* tarvido_lengths(std::uint32_t count) {
+EXPORTED std::uint32_t* web_lengths(std::uint32_t count) {
     Lengths.resize(count);
     return Lengths.data();
 }
 
-EXPORTED const std::uint8_t* tarvido_results() {
+EXPORTED const std::uint8_t* web_results() {
     return Results.data();
 }
 
-EXPORTED void tarvido_evaluate(std::uint32_t count) {
+EXPORTED void web_evaluate(std::uint32_t count) {
     ForEachText(count, EntryResult);
 }
 
-EXPORTED void tarvido_check(std::uint32_t count, std::uint32_t strict) {
+EXPORTED void web_check(std::uint32_t count, std::uint32_t strict) {
     Strict = strict != 0;
     Normals.resize(static_cast<std::size_t>(count) * IdLength);
     NormalsSize = 0;
     ForEachText(count, IdResult);
 }
 
-EXPORTED const char* tarvido_normals() {
+EXPORTED const char* web_normals() {
     return Normals.data();
 }
 
-EXPORTED std::uint32_t tarvido_normals_size() {
+EXPORTED std::uint32_t web_normals_size() {
     return static_cast<std::uint32_t>(NormalsSize);
 }
 
-EXPORTED void tarvido_seed(std::uint32_t high, std::uint32_t low) {
-    Engine.seed(static_cast<std::uint64_t>(high) << 32 | low);
+// A generator of its own for each caller, so that JavaScript can hold several at once.
+// Returns null when memory runs out.
+EXPORTED std::mt19937_64* web_generator_new(std::uint32_t high, std::uint32_t low) {
+    return new (std::nothrow) std::mt19937_64(static_cast<std::uint64_t>(high) << 32 | low);
 }
 
-// The next `count` identifiers (at most GenerateBatch) of the kind, IdLength bytes each.
-EXPORTED const char* tarvido_generate(std::uint32_t count, std::uint32_t kind) {
+EXPORTED void web_generator_free(std::mt19937_64* generator) {
+    delete generator;
+}
+
+// The generator's next `count` identifiers (at most GenerateBatch) of the kind, IdLength bytes
+// each.
+EXPORTED const char* web_generate(std::mt19937_64* generator, std::uint32_t count,
+                                  std::uint32_t kind) {
     for (std::uint32_t i = 0; i < count && i < GenerateBatch; ++i) {
         char id[IdLength];
-        GenerateIdentifier(Engine, static_cast<IdKind>(kind), id);
+        GenerateIdentifier(*generator, static_cast<IdKind>(kind), id);
         std::memcpy(Generated + i * IdLength, id, IdLength);
     }
     return Generated;
 }
 
-EXPORTED std::uint32_t tarvido_generate_batch() {
-    return GenerateBatch;
-}
-
 // The texts that JavaScript shows as they are: list 0 holds the two messages (by their result
 // codes), list 1 the kinds and list 2 the reasons, by their values. Past a list's end, size 0.
-EXPORTED std::uint32_t tarvido_name(std::uint32_t list, std::uint32_t index) {
+EXPORTED std::uint32_t web_name(std::uint32_t list, std::uint32_t index) {
     switch (list) {
         case 0:
             return index == LengthMessageCode   ? HandOut(LengthMessage)
@@ -202,6 +206,6 @@ EXPORTED std::uint32_t tarvido_name(std::uint32_t list, std::uint32_t index) {
     return 0;
 }
 
-EXPORTED const char* tarvido_name_text() {
+EXPORTED const char* web_name_text() {
     return NameText.data();
 }
