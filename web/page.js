@@ -19,7 +19,7 @@ byId("nif-form").addEventListener("submit", (event) => {
 // A paste can hold millions of lines: they are checked a slice at a time, with the page's turn
 // between slices, and only the first rows go into the table. The counts and the CSV come from
 // every verdict.
-const TABLE_ROWS = 1000;
+const TABLE_ROWS = 200;
 const SLICE_LINES = 4096;
 const SLICE_MILLISECONDS = 30;
 const CSV_HEADER = "id;check;kind;normal;reason\r\n";
@@ -55,6 +55,56 @@ function rowFields(id, verdict) {
     return [id, verdict.valid ? "valid" : "invalid", verdict.kind ?? "", verdict.normal ?? "",
         verdict.reason ?? ""];
 }
+
+// A list box that holds much more than this takes seconds to lay out, and as long again to
+// give its text back: a larger paste or drop is held here instead, and the box stays empty.
+const LARGEST_SHOWN_LIST = 100000;
+let heldList = null;
+const listBox = byId("check-input");
+
+function holdList(text) {
+    let lines = 0;
+    for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
+        ++lines;
+    }
+    lines += text.endsWith("\n") ? 0 : 1;
+    heldList = text;
+    listBox.value = "";
+    byId("check-held").textContent =
+        `${lines} lines are held for Check, too many to show in the box; typing in it drops them.`;
+}
+
+function dropHeldList() {
+    heldList = null;
+    byId("check-held").textContent = "";
+}
+
+listBox.addEventListener("paste", (event) => {
+    const text = event.clipboardData?.getData("text/plain") ?? "";
+    if (text.length > LARGEST_SHOWN_LIST) {
+        event.preventDefault();
+        holdList(text);
+    }
+});
+
+// A file dropped on the box is read as the list; so is much text.
+listBox.addEventListener("drop", async (event) => {
+    const file = event.dataTransfer?.files[0];
+    const text = file ? null : event.dataTransfer?.getData("text/plain") ?? "";
+    if (!file && text.length <= LARGEST_SHOWN_LIST) {
+        return;
+    }
+    event.preventDefault();
+    const list = file ? await file.text() : text;
+    if (list.length > LARGEST_SHOWN_LIST) {
+        holdList(list);
+    } else {
+        dropHeldList();
+        listBox.value = list;
+    }
+});
+
+listBox.addEventListener("input", dropHeldList);
 
 let run = null; // the check under way, or the last one
 const summary = byId("check-summary");
@@ -125,7 +175,7 @@ function checkSlices(thisRun) {
 
 byId("check-run").addEventListener("click", () => {
     run = {
-        text: byId("check-input").value,
+        text: heldList ?? listBox.value,
         strict: byId("check-strict").checked,
         position: 0,
         lines: 0,

@@ -306,9 +306,14 @@ def check_large_paste(cli, downloads):
     expected = run_cli(cli, ["--check"], "\n".join(block) + "\n").splitlines()
     valid = sum(1 for line in expected if line.startswith("valid")) * repeats
     total = len(block) * repeats
-    evaluate(f"document.getElementById('check-strict').checked = false;"
-             f"document.getElementById('check-input').value = {json.dumps(chr(10).join(block))}"
-             f".concat('\\n').repeat({repeats})")
+    # A paste as the browser hands it to the page.
+    evaluate(f"""document.getElementById('check-strict').checked = false;
+        const list = new DataTransfer();
+        list.setData('text/plain', {json.dumps(chr(10).join(block))}.concat('\\n').repeat({repeats}));
+        document.getElementById('check-input').dispatchEvent(new ClipboardEvent('paste',
+            {{clipboardData: list, bubbles: true, cancelable: true}}))""")
+    held = evaluate("document.getElementById('check-held').textContent")
+    check(held.startswith(f"{total} lines are held"), f"after a paste of a million lines: {held!r}")
     evaluate("""window.longTasks = [];
         new PerformanceObserver(list => longTasks.push(...list.getEntries().map(
             e => [e.startTime, e.duration]))).observe({type: 'longtask'})""")
@@ -325,10 +330,13 @@ def check_large_paste(cli, downloads):
     summary = evaluate(SUMMARY)
     check(summary == f"{valid} valid, {total - valid} invalid", f"a million lines: {summary!r}")
     rows = evaluate("document.querySelectorAll('#check-output tbody tr').length")
-    check(rows == 1000, f"a million lines: {rows} rows in the table")
+    check(rows == 200, f"a million lines: {rows} rows in the table")
     longest = evaluate(f"Math.max(0, ...longTasks.filter(t => t[0] >= {started}).map(t => t[1]))")
     print(f"web.page: {total} lines checked in {seconds:.2f} s, longest task {longest:.0f} ms",
           flush=True)
+    # The aim is no task over 200 ms, which this machine meets with room to spare; the test
+    # allows far more, so that a loaded machine passes, and still fails a page that freezes.
+    check(longest < 1000, f"a million lines: a task of {longest:.0f} ms froze the page")
     text = download_csv(downloads)
     if text is not None:
         records = csv_rows(text)
@@ -336,9 +344,13 @@ def check_large_paste(cli, downloads):
         check(text.count("\r\n") == total + 1, "the CSV of a million lines is not one line each")
         counted = sum(1 for record in records[1:] if record[1] == "valid")
         check(counted == valid, f"the CSV counts {counted} valid lines, not {valid}")
-    set_value("check-input", "")
+    # Typing in the box drops the held lines.
+    click("check-input")
+    send("Input.insertText", text="12345678Z")
     click("check-run")
-    check(wait_for(CHECK_DONE), "the check of nothing never ended")
+    check(wait_for(CHECK_DONE), "the check after typing never ended")
+    summary = evaluate(SUMMARY)
+    check(summary == "1 valid, 0 invalid", f"after typing over a held list: {summary!r}")
 
 
 def check_phone_width():
