@@ -6,6 +6,8 @@
 #include "code_page.hpp"
 #include "main_window.hpp"
 
+using namespace tarvido;
+
 HeapText ResultText;
 
 namespace {
