@@ -48,34 +48,38 @@ function bytesAt(pointer, size, exports = wasm) {
     return new Uint8Array(exports.memory.buffer, pointer, size);
 }
 
-// The module's names and messages, read once: list 0 the messages, 1 the kinds, 2 the reasons.
-// A fresh module gives the same.
-function namesOf(list) {
-    const names = [];
-    for (let size; (size = wasm.web_name(list, names.length)) > 0;) {
-        const name = decoder.decode(bytesAt(wasm.web_name_text(), size));
-        // Where the command line prints "-", there is no value.
-        names.push(name === "-" ? null : name);
+// A NUL-terminated text of the module's, in UTF-8.
+function textAt(pointer) {
+    const bytes = new Uint8Array(wasm.memory.buffer, pointer);
+    return decoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+}
+
+// The module's names by their values, from 1 on: value 0 (no kind, or valid) has none. Read
+// once; a fresh module gives the same.
+function namesOf(nameOf) {
+    const names = [null];
+    for (let pointer; (pointer = nameOf(names.length)) !== 0;) {
+        names.push(textAt(pointer));
     }
     return names;
 }
-
-const [lengthMessage, numberMessage] = namesOf(0);
-const kindNames = namesOf(1);
-const reasonNames = namesOf(2);
 
 // The result byte of an entry: 0 and 1 are the messages; any other is the letter, with the
 // high bit set when the entry echoed before it has eight characters.
 const LENGTH_MESSAGE = 0;
 const NUMBER_MESSAGE = 1;
 const ECHO_OF_EIGHT = 0x80;
+const lengthMessage = textAt(wasm.web_entry_message(1));
+const numberMessage = textAt(wasm.web_entry_message(2));
 // The result byte of an identifier: the reason, the kind, and whether the normal form is the
 // input exactly; the other normal forms follow one another, nine characters each.
 const REASON_BITS = 0x07;
 const KIND_SHIFT = 3;
-const KIND_BITS = 0x03;
-const NORMAL_IS_INPUT = 0x20;
+const KIND_BITS = 0x07;
+const NORMAL_IS_INPUT = 0x40;
 const ID_LENGTH = 9;
+const kindNames = namesOf(wasm.web_kind_name);
+const reasonNames = namesOf(wasm.web_reason_name);
 
 // " " and the letter, one string for each letter.
 const letterSuffixes = [];
@@ -199,7 +203,9 @@ function withModule(work, caller) {
 function forEachSlice(texts, evaluate, handle, ...options) {
     for (let first = 0; first < texts.length;) {
         const end = writeSlice(texts, first);
-        evaluate(end - first, ...options);
+        if (evaluate(end - first, ...options) < 0) {
+            throw new Error("tarvido: the library refused a batch of texts");
+        }
         handle(first, end - first, bytesAt(wasm.web_results(), end - first));
         first = end;
     }
@@ -329,8 +335,8 @@ function seedOf(seed, caller) {
 
 function kindOf(kind, caller) {
     const kindIndex = kindNames.indexOf(kind ?? "dni");
-    if (kindIndex < 0) {
-        throw new RangeError(`${caller}: kind must be one of ${kindNames.join(", ")}`);
+    if (kindIndex < 1) {
+        throw new RangeError(`${caller}: kind must be one of ${kindNames.slice(1).join(", ")}`);
     }
     return kindIndex;
 }
@@ -353,6 +359,9 @@ function nextIds(exports, generator, kindIndex, count, ids) {
     for (let done = 0; done < count; done += DEFAULT_BATCH) {
         const size = Math.min(DEFAULT_BATCH, count - done);
         const at = exports.web_generate(generator, size, kindIndex);
+        if (at === 0) {
+            throw new Error("tarvido: the library refused to generate");
+        }
         const text = decoder.decode(bytesAt(at, size * ID_LENGTH, exports));
         for (let start = 0; start < text.length; start += ID_LENGTH) {
             ids.push(text.slice(start, start + ID_LENGTH));
