@@ -44,16 +44,25 @@ function nextLines(run) {
 
 // A CSV field as a spreadsheet with ";" between fields reads it: one that it would take for a
 // formula gets a leading apostrophe, and one that holds a delimiter of either kind, a quote or
-// a line break is quoted, so that it stays one cell.
+// a line break is quoted, so that it stays one cell. Most fields need neither, which one test
+// finds at once.
+const FORMULA_START = /^[\s\u00a0]*[=+\-@\uff1d\uff0b\uff0d\uff20]|^[\t\r\n]/;
+const NEEDS_QUOTES = /[;,"\r\n]/;
+const MAY_NEED_CARE = /^[\s\u00a0=+\-@\uff1d\uff0b\uff0d\uff20]|[;,"\r\n]/;
+
 function csvField(text) {
-    const guarded = /^[\s\u00a0]*[=+\-@\uff1d\uff0b\uff0d\uff20]|^[\t\r\n]/.test(text) ? "'" + text : text;
-    return /[;,"\r\n]/.test(guarded) ? '"' + guarded.replaceAll('"', '""') + '"' : guarded;
+    if (!MAY_NEED_CARE.test(text)) {
+        return text;
+    }
+    const guarded = FORMULA_START.test(text) ? "'" + text : text;
+    return NEEDS_QUOTES.test(guarded) ? '"' + guarded.replaceAll('"', '""') + '"' : guarded;
 }
 
-// The fields of a row, with tarvido-cli --check --column's names and empty fields.
-function rowFields(id, verdict) {
-    return [id, verdict.valid ? "valid" : "invalid", verdict.kind ?? "", verdict.normal ?? "",
-        verdict.reason ?? ""];
+// A verdict's CSV record, with tarvido-cli --check --column's names and empty fields.
+function csvRecord(id, verdict) {
+    return verdict.valid
+        ? `${csvField(id)};valid;${csvField(verdict.kind)};${csvField(verdict.normal)};`
+        : `${csvField(id)};invalid;;;${csvField(verdict.reason)}`;
 }
 
 // A list box that holds much more than this takes seconds to lay out, and as long again to
@@ -115,16 +124,18 @@ const table = byId("check-output");
 function addVerdicts(lines, verdicts) {
     const csv = [];
     for (let i = 0; i < lines.length; ++i) {
-        const fields = rowFields(lines[i], verdicts[i]);
-        run.valid += verdicts[i].valid ? 1 : 0;
-        csv.push(fields.map(csvField).join(";"));
+        const verdict = verdicts[i];
+        run.valid += verdict.valid ? 1 : 0;
+        csv.push(csvRecord(lines[i], verdict));
         if (run.lines + i < TABLE_ROWS) {
+            // The table shows "-" where the CSV's field is empty, as tarvido-cli --check prints.
+            const fields = [lines[i], verdict.valid ? "valid" : "invalid", verdict.kind ?? "-",
+                verdict.normal ?? "-", verdict.reason ?? "-"];
             const row = document.createElement("tr");
-            row.className = verdicts[i].valid ? "valid" : "invalid";
-            // The table shows "-" where a verdict's field is empty, as tarvido-cli --check prints it.
-            fields.forEach((field, k) => {
-                row.appendChild(document.createElement("td")).textContent = k > 0 && field === "" ? "-" : field;
-            });
+            row.className = verdict.valid ? "valid" : "invalid";
+            for (const field of fields) {
+                row.appendChild(document.createElement("td")).textContent = field;
+            }
             table.tBodies[0].appendChild(row);
         }
     }

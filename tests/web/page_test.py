@@ -264,9 +264,10 @@ def check_check(cli, downloads):
         ids = [row[0].removeprefix("'") if FORMULA_START.match(row[0].removeprefix("'")) else row[0]
                for row in rows[1:]]
         check(ids == hostile, f"the CSV's identifiers: {ids}")
-    click("check-copy")
-    for _ in range(2):
+    # Copying, allowed or not, says so once, however often it is clicked.
+    for _ in range(3):
         click("check-copy")
+    wait_for("document.getElementById('check-note').textContent !== ''")
     note = evaluate("document.getElementById('check-note').textContent")
     check(note.count("CSV") == 1, f"the note after three copies: {note!r}")
 
