@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """The one-file page in headless Chromium, driven over the DevTools protocol: opened from disk
 with the network switched off, it must give the window's answers, tarvido-cli's verdicts and
-generated identifiers, fit a phone's width, and make no network request at all.
+generated identifiers, check a million pasted lines without freezing, write a CSV that a ';'
+spreadsheet splits into cells and never takes for formulas, fit a phone's width, say what it
+needs without WebAssembly or JavaScript, and make no network request at all. The npm package,
+bundled with esbuild's defaults, must run in the same browser.
 
-    page_test.py --page tarvido-3.0.html --cli tarvido-cli [--screenshot FILE.png]
+    page_test.py --page tarvido-3.0.html --cli tarvido-cli --package PACKAGE_DIR
+                 [--screenshot FILE.png]
 """
 import argparse
 import base64
@@ -426,6 +430,7 @@ def take_screenshot(path):
     evaluate("document.getElementById('check-strict').checked = false")
     set_value("check-input", "12345678Z\nx-2482300-w\nB-1234567-5\nes 1.234.567-l\n")
     click("check-run")
+    wait_for(CHECK_DONE)
     for element_id, value in (("generate-count", "4"), ("generate-kind", "entity"),
                               ("generate-seed", "42")):
         set_value(element_id, value)
