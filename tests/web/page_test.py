@@ -349,6 +349,15 @@ def check_large_paste(cli, downloads):
         check(text.count("\r\n") == total + 1, "the CSV of a million lines is not one line each")
         counted = sum(1 for record in records[1:] if record[1] == "valid")
         check(counted == valid, f"the CSV counts {counted} valid lines, not {valid}")
+    # Stop ends a check at once, with the counts and the CSV of what it checked.
+    click("check-run")
+    click("check-stop")
+    check(wait_for(CHECK_DONE), "Stop did not end the check")
+    note = evaluate("document.getElementById('check-note').textContent")
+    stopped = re.match(r"Stopped after (\d+) lines", note)
+    if check(stopped and int(stopped[1]) < total, f"after Stop: {note!r}"):
+        numbers = [int(n) for n in re.findall(r"\d+", evaluate(SUMMARY))]
+        check(sum(numbers) == int(stopped[1]), f"after Stop the counts are {numbers}")
     # Typing in the box drops the held lines.
     click("check-input")
     send("Input.insertText", text="12345678Z")
