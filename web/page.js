@@ -96,7 +96,14 @@ listBox.addEventListener("paste", (event) => {
     }
 });
 
-// A file dropped on the box is read as the list; so is much text.
+// A file dropped on the box is read as the list; so is much text. The box takes a dragged file
+// only when told, or the browser would open the file instead.
+listBox.addEventListener("dragover", (event) => {
+    if (event.dataTransfer?.types.includes("Files")) {
+        event.preventDefault();
+    }
+});
+
 listBox.addEventListener("drop", async (event) => {
     const file = event.dataTransfer?.files[0];
     const text = file ? null : event.dataTransfer?.getData("text/plain") ?? "";

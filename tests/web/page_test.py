@@ -312,11 +312,11 @@ def check_large_paste(cli, downloads):
     valid = sum(1 for line in expected if line.startswith("valid")) * repeats
     total = len(block) * repeats
     # A paste as the browser hands it to the page.
-    evaluate(f"""document.getElementById('check-strict').checked = false;
+    evaluate(f"""{{ document.getElementById('check-strict').checked = false;
         const list = new DataTransfer();
         list.setData('text/plain', {json.dumps(chr(10).join(block))}.concat('\\n').repeat({repeats}));
         document.getElementById('check-input').dispatchEvent(new ClipboardEvent('paste',
-            {{clipboardData: list, bubbles: true, cancelable: true}}))""")
+            {{clipboardData: list, bubbles: true, cancelable: true}})) }}""")
     held = evaluate("document.getElementById('check-held').textContent")
     check(held.startswith(f"{total} lines are held"), f"after a paste of a million lines: {held!r}")
     evaluate("""window.longTasks = [];
@@ -365,6 +365,17 @@ def check_large_paste(cli, downloads):
     check(wait_for(CHECK_DONE), "the check after typing never ended")
     summary = evaluate(SUMMARY)
     check(summary == "1 valid, 0 invalid", f"after typing over a held list: {summary!r}")
+    # A dropped file is the list: a small one goes into the box, where typing would go on.
+    evaluate("""{ const files = new DataTransfer();
+        files.items.add(new File(['K1234567L\\n12345678A\\n'], 'ids.txt', {type: 'text/plain'}));
+        document.getElementById('check-input').dispatchEvent(new DragEvent('drop',
+            {dataTransfer: files, bubbles: true, cancelable: true})) }""")
+    check(wait_for("document.getElementById('check-input').value === 'K1234567L\\n12345678A\\n'"),
+          "a dropped file did not become the list")
+    click("check-run")
+    check(wait_for(CHECK_DONE), "the check of a dropped file never ended")
+    summary = evaluate(SUMMARY)
+    check(summary == "1 valid, 1 invalid", f"after a dropped file: {summary!r}")
 
 
 def check_phone_width():
