@@ -69,6 +69,7 @@ function namesOf(nameOf) {
 const LENGTH_MESSAGE = 0;
 const NUMBER_MESSAGE = 1;
 const ECHO_OF_EIGHT = 0x80;
+// The messages by tarvido.h's statuses TARVIDO_ENTRY_WRONG_LENGTH and TARVIDO_ENTRY_NOT_A_NUMBER.
 const lengthMessage = textAt(wasm.web_entry_message(1));
 const numberMessage = textAt(wasm.web_entry_message(2));
 // The result byte of an identifier: the reason, the kind, and whether the normal form is the
