@@ -65,9 +65,10 @@ function csvRecord(id, verdict) {
         : `${csvField(id)};invalid;;;${csvField(verdict.reason)}`;
 }
 
-// A list box that holds much more than this takes seconds to lay out, and as long again to
-// give its text back: a larger paste or drop is held here instead, and the box stays empty.
-const LARGEST_SHOWN_LIST = 100000;
+// A list box that holds much more than this takes long to lay out and to give its text back
+// (a second for 20,000 lines, minutes for a million): a larger paste or drop is held here
+// instead, and the box stays empty.
+const LARGEST_SHOWN_LIST = 20000;
 let heldList = null;
 const listBox = byId("check-input");
 
