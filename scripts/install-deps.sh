@@ -18,7 +18,8 @@ packages_for() {
         release) echo "lintian man-db unzip" ;;
         # make run without a display: a VNC server, its password tool, and noVNC's page.
         browser) echo "tigervnc-standalone-server tigervnc-tools websockify novnc" ;;
-        browser-test) echo "chromium python3-websocket iproute2" ;;
+        # esbuild: the web tests bundle the npm package with it, as a web site would.
+        browser-test) echo "chromium python3-websocket iproute2 esbuild" ;;
         # The page and the npm package: emscripten brings clang, lld, binaryen, Node.js and
         # node-acorn; tar and gzip pack the package.
         web) echo "cmake make emscripten tar gzip" ;;

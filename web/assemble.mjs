@@ -37,19 +37,22 @@ writeFileSync(join(packageDir, "LICENSE"), readFileSync(licensePath));
 // The page allows its own inline style and script by their hashes, WebAssembly, and nothing
 // else: no connection, no image, no form target, nothing from anywhere.
 const script = library + "\n" + source("page.js");
+const guard = source("page_guard.js");
 const style = source("page.css");
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const csp = [
     "default-src 'none'",
-    `script-src ${hash(script)} 'wasm-unsafe-eval'`,
+    `script-src ${hash(guard)} ${hash(script)} 'wasm-unsafe-eval'`,
     `style-src ${hash(style)}`,
     "connect-src 'none'",
     "img-src 'none'",
     "form-action 'none'",
     "base-uri 'none'",
 ].join("; ");
-if (script.includes("</script")) {
+if (script.includes("</script") || guard.includes("</script")) {
     throw new Error("assemble.mjs: the script would end the page's script element");
 }
-const page = fill(source("page.html.in"), { CSP: csp, STYLE: style, SCRIPT: script, VERSION: version });
+const page = fill(source("page.html.in"), {
+    CSP: csp, STYLE: style, GUARD: guard, SCRIPT: script, VERSION: version,
+});
 writeFileSync(join(outDir, `tarvido-${version}.html`), page);

@@ -3,16 +3,17 @@
 //   TARVIDO_PACKAGE=build/web/package TARVIDO_TARBALL=build/web/tarvido-3.0.0.tgz node --test
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { createRequire } from "node:module";
 import { after, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
 const packageDir = resolve(process.env.TARVIDO_PACKAGE);
 const tarball = resolve(process.env.TARVIDO_TARBALL);
 const tarvido = await import(pathToFileURL(join(packageDir, "index.js")).href);
-const { evaluateEntry, evaluateEntries, checkId, checkIds, generateIds } = tarvido;
+const { evaluateEntry, evaluateEntries, checkId, checkIds, generateIds, generateIdBatches } = tarvido;
 
 const LENGTH = "ocho (o siete) d\u00edgitos! :P";
 const NUMBER = "s\u00f3lo n\u00fameros :(";
@@ -164,6 +165,26 @@ describe("checkId", () => {
         assert.throws(() => checkIds([null]), TypeError);
         assert.throws(() => checkId("12345678Z", { strict: "yes" }), TypeError);
     });
+
+    test("refuses a text longer than TEXT_LIMIT, naming the limit", () => {
+        assert.equal(tarvido.TEXT_LIMIT, 2 ** 27);
+        const long = "1".repeat(tarvido.TEXT_LIMIT + 1);
+        for (const call of [() => checkId(long), () => checkIds(["12345678Z", long]), () => evaluateEntry(long)]) {
+            assert.throws(call, (error) => error instanceof RangeError && /134217728 \(TEXT_LIMIT\)/.test(error.message));
+        }
+    });
+
+    test("after a text that takes much memory, answers and generators go on as before", () => {
+        // The generator lives on in the module it started in, while the large text has the
+        // module started afresh.
+        const batches = generateIdBatches(20, { kind: "klm", seed: 5, batchSize: 10 });
+        const first = batches.next().value;
+        assert.deepEqual(checkId(" ".repeat(30e6) + "x-2482300-w" + "\u00a0".repeat(10e6)), valid("nie", "X2482300W"));
+        assert.deepEqual(checkId("\u00e9".repeat(30e6)), invalid("bad-characters"));
+        assert.deepEqual([...first, ...batches.next().value], generateIds(20, { kind: "klm", seed: 5 }));
+        const cases = idCases.filter((c) => !c[1]);
+        assert.deepEqual(checkIds(cases.map(([id]) => id)), cases.map(([, , v]) => v));
+    });
 });
 
 describe("generateIds", () => {
@@ -190,6 +211,37 @@ describe("generateIds", () => {
         assert.deepEqual(generateIds(0, { seed: 1 }), []);
     });
 
+    test("generateIdBatches gives the same identifiers in batches of the size asked for", () => {
+        const expected = generateIds(150000, { kind: "entity", seed: 9n });
+        const batches = [...generateIdBatches(150000, { kind: "entity", seed: 9n })];
+        assert.deepEqual(batches.map((batch) => batch.length), [65536, 65536, 18928]);
+        assert.deepEqual(batches.flat(), expected);
+        // Two at once keep their own places.
+        const one = generateIdBatches(6, { kind: "entity", seed: 9n, batchSize: 2 });
+        const other = generateIdBatches(6, { kind: "entity", seed: 9n, batchSize: 3 });
+        const mixed = [one.next().value, other.next().value, one.next().value, one.next().value, other.next().value];
+        assert.deepEqual(mixed, [expected.slice(0, 2), expected.slice(0, 3), expected.slice(2, 4), expected.slice(4, 6), expected.slice(3, 6)]);
+        assert.deepEqual([one.next(), other.next()], [{ value: undefined, done: true }, { value: undefined, done: true }]);
+        // Left early, it ends; a count far past GENERATE_LIMIT is fine, a batch past it is not.
+        for (const batch of generateIdBatches(2 ** 40, { batchSize: 1000 })) {
+            assert.equal(batch.length, 1000);
+            break;
+        }
+        assert.deepEqual([...generateIdBatches(0)], []);
+        for (const batchSize of [0, 1.5, tarvido.GENERATE_LIMIT + 1, "10"]) {
+            assert.throws(() => generateIdBatches(10, { batchSize }), RangeError, String(batchSize));
+        }
+    });
+
+    test("refuses a count past GENERATE_LIMIT at once, naming the limit", () => {
+        assert.equal(tarvido.GENERATE_LIMIT, 1000000);
+        assert.equal(generateIds(tarvido.GENERATE_LIMIT, { seed: 1 }).length, tarvido.GENERATE_LIMIT);
+        for (const count of [tarvido.GENERATE_LIMIT + 1, 1e9]) {
+            assert.throws(() => generateIds(count), (error) => error instanceof RangeError &&
+                /1000000 \(GENERATE_LIMIT\); generateIdBatches/.test(error.message));
+        }
+    });
+
     test("refuses counts, kinds and seeds out of range", () => {
         const wrong = [
             [-1, {}], [1.5, {}], [NaN, {}], ["3", {}], [2 ** 32, {}],
@@ -200,6 +252,33 @@ describe("generateIds", () => {
         for (const [count, options] of wrong) {
             assert.throws(() => generateIds(count, options), RangeError, `${count} ${String(options.kind)} ${String(options.seed)}`);
         }
+    });
+});
+
+describe("options", () => {
+    test("an options argument that is not an object is a TypeError", () => {
+        const calls = [
+            (options) => checkId("B1234567D", options),
+            (options) => checkIds(["B1234567D"], options),
+            (options) => generateIds(2, options),
+            (options) => generateIdBatches(2, options),
+        ];
+        for (const call of calls) {
+            for (const wrong of [true, "nie", 1, 1n, ["strict"], () => ({})]) {
+                assert.throws(() => call(wrong), TypeError, `${call} ${String(wrong)}`);
+            }
+        }
+    });
+
+    test("null is the same as no options, and as leaving each option out", () => {
+        assert.deepEqual(checkId("B1234567D", null), valid("entity", "B1234567D"));
+        assert.deepEqual(checkId("B1234567D", { strict: null }), valid("entity", "B1234567D"));
+        assert.deepEqual(generateIds(3, { kind: null, seed: 42 }), generateIds(3, { seed: 42 }));
+        const fresh = generateIds(50, { kind: "nie", seed: null });
+        assert.notDeepEqual(fresh, generateIds(50, { kind: "nie", seed: null }));
+        assert.ok(checkIds(fresh).every((v) => v.kind === "nie"));
+        assert.equal(generateIds(5, null).length, 5);
+        assert.equal([...generateIdBatches(5, { kind: null, seed: null, batchSize: null })].flat().length, 5);
     });
 });
 
@@ -232,10 +311,25 @@ describe("the tarball", () => {
         }
         const types = readFileSync(join(unpacked, "package", "index.d.ts"), "utf8");
         const unpackedModule = await import(pathToFileURL(join(unpacked, "package", "index.js")).href);
-        for (const name of ["evaluateEntry", "evaluateEntries", "checkId", "checkIds", "generateIds"]) {
+        for (const name of ["evaluateEntry", "evaluateEntries", "checkId", "checkIds", "generateIds", "generateIdBatches"]) {
             assert.equal(typeof unpackedModule[name], "function", name);
             assert.match(types, new RegExp(`export function ${name}\\(`), name);
         }
         assert.deepEqual(unpackedModule.evaluateEntry("12345678"), { outputText: "12345678 Z", clearInput: false });
+    });
+
+    test("loads with require(\"tarvido\") as well as with import", () => {
+        mkdirSync(join(unpacked, "node_modules"));
+        symlinkSync(join(unpacked, "package"), join(unpacked, "node_modules", "tarvido"));
+        const required = createRequire(join(unpacked, "program.js"))("tarvido");
+        assert.deepEqual(required.checkId("x-2482300-w"), valid("nie", "X2482300W"));
+        assert.deepEqual(required.generateIds(3, { kind: "nie", seed: 42 }), ["X8120406A", "Y3494824B", "X7741450H"]);
+    });
+
+    test("claims the Node.js versions it is tested on", () => {
+        const manifest = JSON.parse(readFileSync(join(unpacked, "package", "package.json"), "utf8"));
+        assert.equal(manifest.engines.node, ">=20.19.0");
+        const [major, minor] = process.versions.node.split(".").map(Number);
+        assert.ok(major > 20 || (major === 20 && minor >= 19), `Node.js ${process.version} is older than the package claims`);
     });
 });

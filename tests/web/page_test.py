@@ -1,14 +1,21 @@
 #!/usr/bin/python3
 """The one-file page in headless Chromium, driven over the DevTools protocol: opened from disk
 with the network switched off, it must give the window's answers, tarvido-cli's verdicts and
-generated identifiers, fit a phone's width, and make no network request at all.
+generated identifiers, check a million pasted lines without freezing, write a CSV that a ';'
+spreadsheet splits into cells and never takes for formulas, fit a phone's width, say what it
+needs without WebAssembly or JavaScript, and make no network request at all. The npm package,
+bundled with esbuild's defaults, must run in the same browser.
 
-    page_test.py --page tarvido-3.0.html --cli tarvido-cli [--screenshot FILE.png]
+    page_test.py --page tarvido-3.0.html --cli tarvido-cli --package PACKAGE_DIR
+                 [--screenshot FILE.png]
 """
 import argparse
 import base64
+import csv
+import io
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -173,6 +180,40 @@ def check_window_job():
 
 TABLE_ROWS = """[...document.querySelectorAll('#check-output tbody tr')].map(
     row => [...row.cells].map(cell => cell.textContent))"""
+CHECK_DONE = """document.getElementById('check-output').getAttribute('aria-busy') === 'false'"""
+SUMMARY = "document.getElementById('check-summary').textContent"
+FORMULA_START = re.compile(r"[\s\u00a0]*[=+\-@\uff1d\uff0b\uff0d\uff20]|[\t\r\n]")
+
+
+def download_csv(downloads):
+    """Clicks Download CSV and gives the file's text, checked for its byte-order mark."""
+    saved = os.path.join(downloads, "tarvido-check.csv")
+    if os.path.exists(saved):
+        os.remove(saved)
+    send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+    click("check-download")
+    deadline = time.monotonic() + 60
+    while not os.path.exists(saved) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    if not check(os.path.exists(saved), "Download CSV saved no file"):
+        return None
+    with open(saved, "rb") as saved_file:
+        data = saved_file.read()
+    os.remove(saved)
+    check(data.startswith(b"\xef\xbb\xbf"), "the CSV has no UTF-8 byte-order mark")
+    return data[3:].decode("utf-8")
+
+
+def csv_rows(text):
+    """The CSV's records as a ';' spreadsheet splits them; each must have five fields, none a
+    formula."""
+    check(text.endswith("\r\n"), "the CSV does not end with CRLF")
+    rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=";"))
+    wrong = [row for row in rows if len(row) != 5][:3]
+    check(wrong == [], f"CSV records without five fields: {wrong}")
+    formulas = [field for row in rows for field in row if FORMULA_START.match(field)][:3]
+    check(formulas == [], f"CSV fields that a spreadsheet takes for a formula: {formulas}")
+    return rows
 
 
 def check_check(cli, downloads):
@@ -191,6 +232,7 @@ def check_check(cli, downloads):
                   "Space did not tick the strict box")
         check(tab_to("check-run"), "Tab never reached the Check button")
         press("Enter", "Enter", 13, "\r")
+        check(wait_for(CHECK_DONE), "the check never ended")
         rows = evaluate(TABLE_ROWS)
         expected = run_cli(cli, ["--check", "--strict"] if strict else ["--check"], text)
         expected = [line.split("\t") for line in expected.splitlines()]
@@ -207,18 +249,35 @@ def check_check(cli, downloads):
     check(widths[0] <= widths[1] and widths[2] > widths[3],
           f"page {widths[0]} wide in a {widths[1]} window, table {widths[2]} in a {widths[3]} box")
 
-    send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
-    click("check-download")
-    saved = os.path.join(downloads, "tarvido-check.csv")
-    deadline = time.monotonic() + 30
-    while not os.path.exists(saved) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    if check(os.path.exists(saved), "Download CSV saved no file"):
-        with open(saved, encoding="utf-8", newline="") as csv:
-            lines = csv.read().split("\r\n")
-        check(lines[0] == "id,verdict,kind,normal,reason" and len(lines) == len(ids) + 2,
-              f"the CSV's lines: {lines[:3]}...")
-        check(lines[3] == "B1234567D,invalid,-,-,wrong-control-type", f"a CSV line: {lines[3]!r}")
+    # Fields that a ';' spreadsheet would split or take for formulas stay single text cells.
+    hostile = ["x;=1+1;", "=cmd|' /C calc'!A0", '"quoted"', "a,b", "-12345678Z", "@SUM(1)",
+               "+1", " =1", "\t=1", "12345678Z"]
+    set_value("check-input", "\n".join(hostile))
+    evaluate("document.getElementById('check-strict').checked = true")
+    click("check-run")
+    check(wait_for(CHECK_DONE), "the check never ended")
+    text = download_csv(downloads)
+    if text is not None:
+        rows = csv_rows(text)
+        expected = run_cli(cli, ["--check", "--column=id", "--delimiter=;", "--strict"],
+                           "id\n" + "\n".join(csv_quoted(h) for h in hostile) + "\n")
+        expected = [row[1:] for row in csv.reader(io.StringIO(expected), delimiter=";")]
+        check(rows[0] == ["id", "check", "kind", "normal", "reason"], f"the CSV's header: {rows[0]}")
+        check([row[1:] for row in rows] == expected,
+              f"the CSV's verdicts {rows} are not tarvido-cli --column's {expected}")
+        ids = [row[0].removeprefix("'") if FORMULA_START.match(row[0].removeprefix("'")) else row[0]
+               for row in rows[1:]]
+        check(ids == hostile, f"the CSV's identifiers: {ids}")
+    # Copying, allowed or not, says so once, however often it is clicked.
+    for _ in range(3):
+        click("check-copy")
+    wait_for("document.getElementById('check-note').textContent !== ''")
+    note = evaluate("document.getElementById('check-note').textContent")
+    check(note.count("CSV") == 1, f"the note after three copies: {note!r}")
+
+
+def csv_quoted(text):
+    return '"' + text.replace('"', '""') + '"'
 
 
 def check_generate(cli):
@@ -230,15 +289,150 @@ def check_generate(cli):
         shown = evaluate("document.getElementById('generate-output').textContent")
         expected = run_cli(cli, [f"--generate={count}", f"--kind={kind}", f"--seed={seed}"])
         check(shown == expected, f"generated {count} {kind} from {seed}: {shown!r}, not {expected!r}")
-    before = evaluate("document.getElementById('generate-output').textContent")
     for count, seed in (("5", "18446744073709551616"), ("5", "-1"), ("x", ""), ("100001", "")):
+        set_value("generate-count", "3")
+        set_value("generate-seed", "1")
+        click("generate-run")
         set_value("generate-count", count)
         set_value("generate-seed", seed)
         click("generate-run")
         status = evaluate("document.getElementById('generate-status').textContent")
         check(status.startswith(("Seed:", "How many:")), f"count {count}, seed {seed}: {status!r}")
-    check(evaluate("document.getElementById('generate-output').textContent") == before,
-          "a refused request changed the generated list")
+        shown = evaluate("document.getElementById('generate-output').textContent")
+        check(shown == "", f"count {count}, seed {seed}: the list before stays: {shown!r}")
+
+
+def check_large_paste(cli, downloads):
+    """A million pasted lines: checked in slices while the page answers clicks, with the counts
+    right and every line in the CSV, though the table shows only the first rows."""
+    block = ["12345678Z", "x-2482300-w", "12345678A", "", "B1234567D", "x;=1+1;", "=1+2",
+             "ES B12345674", "K1234567L", "1234"]
+    repeats = 100000
+    expected = run_cli(cli, ["--check"], "\n".join(block) + "\n").splitlines()
+    valid = sum(1 for line in expected if line.startswith("valid")) * repeats
+    total = len(block) * repeats
+    # A paste as the browser hands it to the page.
+    evaluate(f"""{{ document.getElementById('check-strict').checked = false;
+        const list = new DataTransfer();
+        list.setData('text/plain', {json.dumps(chr(10).join(block))}.concat('\\n').repeat({repeats}));
+        document.getElementById('check-input').dispatchEvent(new ClipboardEvent('paste',
+            {{clipboardData: list, bubbles: true, cancelable: true}})) }}""")
+    held = evaluate("document.getElementById('check-held').textContent")
+    check(held.startswith(f"{total} lines are held"), f"after a paste of a million lines: {held!r}")
+    evaluate("""window.longTasks = [];
+        new PerformanceObserver(list => longTasks.push(...list.getEntries().map(
+            e => [e.startTime, e.duration]))).observe({type: 'longtask'})""")
+    started = evaluate("performance.now()")
+    click("check-run")
+    # While it runs, the window's job still answers.
+    set_value("entry", "1234567")
+    click("nif")
+    answered = evaluate("""[document.getElementById('output').value,
+        document.getElementById('check-output').getAttribute('aria-busy')]""")
+    check(answered == ["1234567 L", "true"], f"NIF during a long check: {answered}")
+    check(wait_for(CHECK_DONE, 300), "the check of a million lines never ended")
+    seconds = (evaluate("performance.now()") - started) / 1000
+    summary = evaluate(SUMMARY)
+    check(summary == f"{valid} valid, {total - valid} invalid", f"a million lines: {summary!r}")
+    rows = evaluate("document.querySelectorAll('#check-output tbody tr').length")
+    check(rows == 200, f"a million lines: {rows} rows in the table")
+    longest = evaluate(f"Math.max(0, ...longTasks.filter(t => t[0] >= {started}).map(t => t[1]))")
+    print(f"web.page: {total} lines checked in {seconds:.2f} s, longest task {longest:.0f} ms",
+          flush=True)
+    # The aim is no task over 200 ms, which this machine meets with room to spare; the test
+    # allows far more, so that a loaded machine passes, and still fails a page that freezes.
+    check(longest < 1000, f"a million lines: a task of {longest:.0f} ms froze the page")
+    text = download_csv(downloads)
+    if text is not None:
+        records = csv_rows(text)
+        check(len(records) == total + 1, f"the CSV of a million lines has {len(records)} records")
+        check(text.count("\r\n") == total + 1, "the CSV of a million lines is not one line each")
+        counted = sum(1 for record in records[1:] if record[1] == "valid")
+        check(counted == valid, f"the CSV counts {counted} valid lines, not {valid}")
+    # Stop ends a check at once, with the counts and the CSV of what it checked.
+    click("check-run")
+    click("check-stop")
+    check(wait_for(CHECK_DONE), "Stop did not end the check")
+    note = evaluate("document.getElementById('check-note').textContent")
+    stopped = re.match(r"Stopped after (\d+) lines", note)
+    if check(stopped and int(stopped[1]) < total, f"after Stop: {note!r}"):
+        numbers = [int(n) for n in re.findall(r"\d+", evaluate(SUMMARY))]
+        check(sum(numbers) == int(stopped[1]), f"after Stop the counts are {numbers}")
+    # Typing in the box drops the held lines.
+    click("check-input")
+    send("Input.insertText", text="12345678Z")
+    click("check-run")
+    check(wait_for(CHECK_DONE), "the check after typing never ended")
+    summary = evaluate(SUMMARY)
+    check(summary == "1 valid, 0 invalid", f"after typing over a held list: {summary!r}")
+    # A dropped file is the list: a small one goes into the box, where typing would go on.
+    evaluate("""{ const files = new DataTransfer();
+        files.items.add(new File(['K1234567L\\n12345678A\\n'], 'ids.txt', {type: 'text/plain'}));
+        document.getElementById('check-input').dispatchEvent(new DragEvent('drop',
+            {dataTransfer: files, bubbles: true, cancelable: true})) }""")
+    check(wait_for("document.getElementById('check-input').value === 'K1234567L\\n12345678A\\n'"),
+          "a dropped file did not become the list")
+    click("check-run")
+    check(wait_for(CHECK_DONE), "the check of a dropped file never ended")
+    summary = evaluate(SUMMARY)
+    check(summary == "1 valid, 1 invalid", f"after a dropped file: {summary!r}")
+
+
+def check_phone_width():
+    """At 320 px every control has room to be used, and the strict box stays by its text."""
+    send("Emulation.setDeviceMetricsOverride", width=320, height=900, deviceScaleFactor=1,
+         mobile=True)
+    narrow = evaluate("""[...document.querySelectorAll('input, select, textarea, button')]
+        .map(e => e.type === 'checkbox' ? e.labels[0] : e)
+        .filter(e => e.getBoundingClientRect().width < 40).map(e => e.id || e.htmlFor || e.textContent)""")
+    check(narrow == [], f"controls narrower than 40 px at 320 px: {narrow}")
+    tick = evaluate("""(() => { const box = document.getElementById('check-strict').getBoundingClientRect();
+        const text = document.querySelector('.tick span').getClientRects()[0];
+        return box.bottom > text.top && box.top < text.bottom && box.right <= text.left; })()""")
+    check(tick, "at 320 px the strict box is not beside the start of its text")
+    width = evaluate("[document.documentElement.scrollWidth, window.innerWidth]")
+    check(width[0] <= width[1], f"at 320 px the page is {width[0]} px wide")
+    send("Emulation.setDeviceMetricsOverride", width=420, height=900, deviceScaleFactor=1,
+         mobile=True)
+
+
+def check_without(page_url, what):
+    """Without WebAssembly, or without JavaScript, the page says what it needs."""
+    if what == "WebAssembly":
+        script = send("Page.addScriptToEvaluateOnNewDocument", source="delete globalThis.WebAssembly")
+    else:
+        send("Emulation.setScriptExecutionDisabled", value=True)
+    send("Page.navigate", url=page_url)
+    wait_for("document.readyState === 'complete'")
+    shown = evaluate("""[...document.querySelectorAll('.needs')]
+        .filter(e => e.getClientRects().length > 0).map(e => e.textContent).join(' ')""")
+    check(f"needs {what}" in shown, f"without {what} the page says {shown!r}")
+    if what == "WebAssembly":
+        send("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+    else:
+        send("Emulation.setScriptExecutionDisabled", value=False)
+
+
+def check_bundle(package, profile):
+    """The package bundled with esbuild's defaults, as a web site would, runs in the browser."""
+    work = os.path.join(profile, "bundle")
+    os.makedirs(os.path.join(work, "node_modules"))
+    os.symlink(package, os.path.join(work, "node_modules", "tarvido"))
+    with open(os.path.join(work, "app.js"), "w") as app:
+        app.write('import { checkId, generateIds } from "tarvido";\n'
+                  'window.answer = [checkId("x-2482300-w").normal, '
+                  'generateIds(3, { kind: "nie", seed: 42 })];\n')
+    with open(os.path.join(work, "index.html"), "w") as page:
+        page.write('<!DOCTYPE html><script src="bundle.js"></script>\n')
+    built = subprocess.run(["esbuild", "app.js", "--bundle", "--outfile=bundle.js"], cwd=work,
+                           capture_output=True, text=True, timeout=60)
+    if not check(built.returncode == 0, f"esbuild could not bundle the package: {built.stderr}"):
+        return
+    send("Page.navigate", url="file://" + os.path.join(work, "index.html"))
+    wait_for("document.readyState === 'complete'")
+    answer = evaluate("window.answer")
+    check(answer == ["X2482300W", ["X8120406A", "Y3494824B", "X7741450H"]],
+          f"the bundled package in the browser gave {answer}")
 
 
 def check_labels():
@@ -256,6 +450,7 @@ def take_screenshot(path):
     evaluate("document.getElementById('check-strict').checked = false")
     set_value("check-input", "12345678Z\nx-2482300-w\nB-1234567-5\nes 1.234.567-l\n")
     click("check-run")
+    wait_for(CHECK_DONE)
     for element_id, value in (("generate-count", "4"), ("generate-kind", "entity"),
                               ("generate-seed", "42")):
         set_value(element_id, value)
@@ -277,6 +472,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True)
     parser.add_argument("--cli", required=True)
+    parser.add_argument("--package", required=True)
     parser.add_argument("--screenshot")
     args = parser.parse_args()
     page = os.path.abspath(args.page)
@@ -302,6 +498,8 @@ def main():
         check_check(args.cli, profile)
         check_generate(args.cli)
         check_labels()
+        check_large_paste(args.cli, profile)
+        check_phone_width()
         if args.screenshot:
             take_screenshot(args.screenshot)
 
@@ -317,6 +515,9 @@ def main():
             fetch('http://127.0.0.1:9/').catch(() => {});
         })""")
         check(refused == "connect-src", f"a fetch from the page was not refused by its policy: {refused}")
+        for what in ("WebAssembly", "JavaScript"):
+            check_without(page_url, what)
+        check_bundle(os.path.abspath(args.package), profile)
     finally:
         if browser:
             connection.close()
