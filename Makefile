@@ -5,7 +5,7 @@ DEPS := scripts/install-deps.sh
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-release dist install bench fuzz run screenshot format clean web
+.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-sql test-release dist install bench fuzz run screenshot format clean web
 
 all: build
 
@@ -14,7 +14,7 @@ build:
 	cmake --workflow --preset native-build
 	cmake --workflow --preset win32-build
 
-test: test-native test-sanitize test-fuzz test-win32 test-web test-release
+test: test-native test-sanitize test-fuzz test-win32 test-web test-sql test-release
 
 test-native:
 	@bash $(DEPS) build
@@ -39,6 +39,14 @@ test-web: web
 	cmake --build --preset native -j $(JOBS) --target tarvido-cli
 	ctest --preset web
 
+# The database extensions in a PostgreSQL 15 server that the tests start and stop themselves,
+# in Debian's sqlite3 and in Python's sqlite3 module.
+test-sql:
+	@bash $(DEPS) build sql
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target tarvido_postgresql tarvido_sqlite tarvido-cli
+	ctest --preset sql
+
 # After test-win32, so that the zip is checked against the exe that the Wine tests ran.
 test-release: dist
 	@bash $(DEPS) build release
@@ -51,7 +59,7 @@ web:
 
 # The downloads: the Windows zip, the .deb of tarvido-cli, the page, the package, SHA256SUMS.
 dist:
-	@bash $(DEPS) install win32 dist web
+	@bash $(DEPS) install win32 dist web sql
 	JOBS=$(JOBS) bash packaging/dist.sh
 
 # tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured). No tests are built, so

@@ -2,7 +2,7 @@
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
 #   (groups: install, build, fuzz, win32, wine, screenshot, dist, release, browser,
-#    browser-test, web)
+#    browser-test, web, sql)
 set -euo pipefail
 
 packages_for() {
@@ -22,6 +22,9 @@ packages_for() {
         # The page and the npm package: emscripten brings clang, lld, binaryen, Node.js and
         # node-acorn; tar and gzip pack the package.
         web) echo "cmake make emscripten tar gzip" ;;
+        # The database extensions: the server and its headers, SQLite's command and headers,
+        # and Debian's Python, whose sqlite3 module loads extensions.
+        sql) echo "postgresql-15 postgresql-server-dev-15 sqlite3 libsqlite3-dev python3" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }
