@@ -7,8 +7,8 @@ set -euo pipefail
 
 packages_for() {
     case "$1" in
-        install) echo "cmake make g++" ;;
-        build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales python3 time" ;;
+        install) echo "cmake make g++ gcc" ;;
+        build) echo "cmake make g++ gcc binutils libgtest-dev libbenchmark-dev locales python3 time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
         # x11-utils: make run checks the display, and waits for the window, with its tools.
@@ -29,8 +29,8 @@ packages_for() {
     esac
 }
 
-# Without apt-get and dpkg nothing can be installed here. make install needs only CMake, make
-# and a C++ compiler: look for those. For any other group, name what it needs and go on.
+# Without apt-get and dpkg nothing can be installed here. make install needs only CMake, make,
+# a C++ compiler and a C compiler (which links the library): look for those. For any other group, name what it needs and go on.
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
     missing=()
     others=()
@@ -41,6 +41,8 @@ if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
             done
             command -v "${CXX:-c++}" >/dev/null ||
                 missing+=("${CXX:-c++} (a C++20 compiler; CXX names another)")
+            command -v "${CC:-cc}" >/dev/null ||
+                missing+=("${CC:-cc} (a C compiler; CC names another)")
         else
             others+=($(packages_for "$group"))
         fi
