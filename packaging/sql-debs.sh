@@ -58,6 +58,7 @@ Section: $section
 Priority: optional
 Description: $description
 EOF_CONTROL
+    chmod 755 "$root/DEBIAN"
     chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
     find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
     dpkg-deb --root-owner-group -Zxz --build "$root" "$build/packages/${name}_${version}_$arch.deb" \
