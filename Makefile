@@ -62,7 +62,8 @@ dist:
 	@bash $(DEPS) install win32 dist web sql
 	JOBS=$(JOBS) bash packaging/dist.sh
 
-# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured). No tests are built, so
+# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured), and the SQLite extension
+# into $(PREFIX)/lib/sqlite3 where SQLite's headers are. No tests are built, so
 # a C++20 compiler and CMake are all it needs. CMake gives the files their modes, but makes
 # folders with the umask's: 022 gives everyone the way in.
 install:
