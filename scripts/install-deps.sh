@@ -7,7 +7,8 @@ set -euo pipefail
 
 packages_for() {
     case "$1" in
-        install) echo "cmake make g++ gcc" ;;
+        # libsqlite3-dev: make install adds the SQLite extension where sqlite3ext.h is.
+        install) echo "cmake make g++ gcc libsqlite3-dev" ;;
         build) echo "cmake make g++ gcc binutils libgtest-dev libbenchmark-dev locales python3 time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
