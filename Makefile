@@ -73,11 +73,12 @@ install:
 	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
 bench: web
-	@bash $(DEPS) build
+	@bash $(DEPS) build sql
 	cmake --workflow --preset native-build
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
 	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
+	bash benchmarks/sql_bench.sh build/native
 
 fuzz:
 	@bash $(DEPS) fuzz
