@@ -6,6 +6,9 @@ FROM (VALUES ('x-2482300-w'), ('12345678-z'), ('A58818501'), ('A5881850A'), ('N0
              ('N00324848'), (''), ('12345678A'), ('123'), ('I1234567A'),
              (E'12345678\u20ACZ'), ('H52332509'), ('C4333046C')) AS t(spelling);
 
+-- A quoted literal is text to nif_kind: an invalid one gives NULL, not an error.
+SELECT nif_kind('x2482300w') AS kind, nif_kind('bogus') IS NULL AS bogus_is_null;
+
 -- NULL in, NULL out.
 SELECT nif_valid(NULL) IS NULL AS valid, nif_valid('12345678Z', NULL) IS NULL AS strict,
        nif_reason(NULL) IS NULL AS reason, nif_normal(NULL) IS NULL AS normal,

@@ -11,7 +11,8 @@ EXCEPTION WHEN OTHERS THEN
 END
 $$;
 
-SELECT typlen, typbyval, typalign FROM pg_type WHERE typname = 'nif';
+SELECT typlen, typbyval, typalign, pg_column_size('12345678Z'::nif) AS size
+FROM pg_type WHERE typname = 'nif';
 
 -- Every spelling that tarvido-cli --check accepts, shown in normal form.
 SELECT spelling, spelling::nif AS value, nif_kind(spelling::nif) AS kind
