@@ -55,6 +55,8 @@ def corpus(cli):
         for identifier in generated(cli, kind, 2500, 24):
             texts.extend(variants(identifier, draw))
     texts.extend(random_text(draw) for _ in range(5000))
+    # And a few long ones.
+    texts.extend("".join(draw.choice(ALPHABET) for _ in range(size)) for size in (1000, 65537, 300000))
     return texts
 
 

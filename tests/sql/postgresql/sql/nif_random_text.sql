@@ -11,7 +11,7 @@ FROM (SELECT i, CASE WHEN i % 100 = 0 THEN floor(random() * 5000)::int
      (VALUES (E'0123456789012345678901234567890123456789XYZKLMABCDEFGHJNPQRSUVWtrwagmyfpdxbnjzsqvhlcke -.\u00A0\u2013\u2014ES\u00D1\u00E7\u20AC\uFF11?*\t\u3042\U0001F600'))
      AS a(alphabet)
 GROUP BY i;
-INSERT INTO random_texts VALUES (0, '');
+INSERT INTO random_texts VALUES (0, ''), (-1, repeat('12345678Z', 200000));
 
 CREATE FUNCTION cast_outcome(spelling text) RETURNS text LANGUAGE plpgsql AS $$
 BEGIN
