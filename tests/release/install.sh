@@ -58,7 +58,7 @@ drwxr-xr-x ./bin
 -rwxr-xr-x ./bin/tarvido-cli
 drwxr-xr-x ./lib
 drwxr-xr-x ./lib/sqlite3
--rwxr-xr-x ./lib/sqlite3/tarvido.so
+-rw-r--r-- ./lib/sqlite3/tarvido.so
 drwxr-xr-x ./share
 drwxr-xr-x ./share/doc
 drwxr-xr-x ./share/doc/tarvido-cli
