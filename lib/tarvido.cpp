@@ -208,7 +208,8 @@ int tarvido_check_id(const char* text, size_t size, unsigned flags, tarvido_verd
 
 int64_t tarvido_check_ids(const char* data, const int64_t* offsets, size_t count, unsigned flags,
                           tarvido_verdict* verdicts) {
-    if (!FlagsKnown(flags) || count > static_cast<std::uint64_t>(INT64_MAX)) {
+    // The count of valid ones fits: count + 1 offsets of 8 bytes are in memory.
+    if (!FlagsKnown(flags)) {
         return TARVIDO_INVALID_ARGUMENT;
     }
     if (count == 0) {
@@ -217,7 +218,7 @@ int64_t tarvido_check_ids(const char* data, const int64_t* offsets, size_t count
     if (offsets == nullptr || verdicts == nullptr) {
         return TARVIDO_INVALID_ARGUMENT;
     }
-    // Every text is checked for sense before the first verdict is written.
+    // Every offset is checked before the first verdict is written.
     for (size_t i = 0; i <= count; ++i) {
         if (offsets[i] < 0 || static_cast<std::uint64_t>(offsets[i]) > SIZE_MAX ||
             (i > 0 && offsets[i] < offsets[i - 1])) {
