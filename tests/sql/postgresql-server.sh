@@ -55,6 +55,10 @@ if [ ${#SERVER_SOCKET} -gt 100 ]; then
     exit 1
 fi
 
+# A run killed outright (a time-out's SIGKILL) could not stop its server: this one does.
+if [ -f "$data/postmaster.pid" ] && [ -x "$root$system_bin/pg_ctl" ]; then
+    "${as_server_user[@]}" "$root$system_bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null
+fi
 rm -rf "$work_dir"
 mkdir -p "$root$system_bin" "$root$system_share/extension" "$root$system_lib" "$SERVER_SOCKET" \
     "$TMPDIR"
