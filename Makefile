@@ -5,7 +5,7 @@ DEPS := scripts/install-deps.sh
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-python test-release dist install bench fuzz run screenshot format clean web
+.PHONY: all build test test-native test-sanitize test-fuzz test-win32 test-web test-python test-sql test-release dist install bench fuzz run screenshot format clean web
 
 all: build
 
@@ -14,7 +14,7 @@ build:
 	cmake --workflow --preset native-build
 	cmake --workflow --preset win32-build
 
-test: test-native test-sanitize test-fuzz test-win32 test-web test-python test-release
+test: test-native test-sanitize test-fuzz test-win32 test-web test-python test-sql test-release
 
 test-native:
 	@bash $(DEPS) build
@@ -44,6 +44,14 @@ test-python:
 	@bash $(DEPS) build python
 	cmake --workflow --preset python
 
+# The database extensions in a PostgreSQL 15 server that the tests start and stop themselves,
+# in Debian's sqlite3 and in Python's sqlite3 module.
+test-sql:
+	@bash $(DEPS) build sql
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target tarvido_postgresql tarvido_sqlite tarvido-cli
+	ctest --preset sql
+
 # After test-win32, so that the zip is checked against the exe that the Wine tests ran.
 test-release: dist
 	@bash $(DEPS) build release
@@ -54,13 +62,15 @@ web:
 	@bash $(DEPS) web
 	cmake --workflow --preset web-build
 
-# The downloads: the Windows zip, the .deb of tarvido-cli, the page, the package, the wheel,
+# The downloads: the Windows zip, the .debs of tarvido-cli and the database extensions, the
+# page, the package, the wheel,
 # SHA256SUMS.
 dist:
-	@bash $(DEPS) install win32 dist web python
+	@bash $(DEPS) install win32 dist web python sql
 	JOBS=$(JOBS) bash packaging/dist.sh
 
-# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured). No tests are built, so
+# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured), and the SQLite extension
+# into $(PREFIX)/lib/sqlite3 where SQLite's headers are. No tests are built, so
 # a C++20 compiler and CMake are all it needs. CMake gives the files their modes, but makes
 # folders with the umask's: 022 gives everyone the way in.
 install:
@@ -70,13 +80,14 @@ install:
 	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
 bench: web
-	@bash $(DEPS) build python python-bench
+	@bash $(DEPS) build python python-bench sql
 	cmake --workflow --preset native-build
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
 	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 	bash tests/python/venvs.sh /usr/bin/python3 build/native/python/dist build/native/python/bench
 	build/native/python/bench/site/bin/python benchmarks/python_bench.py
+	bash benchmarks/sql_bench.sh build/native
 
 fuzz:
 	@bash $(DEPS) fuzz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, the
-# offline page, the npm package, the Python wheel, and SHA256SUMS over them. The same sources give the same bytes whatever the path, the clock, the
-# umask or the time zone: every date comes from SOURCE_DATE_EPOCH, which is, unless the caller
+# Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, those of
+# the database extensions, the offline page, the npm package, the Python wheel, and SHA256SUMS
+# over them. The same sources give the same bytes whatever the path, the clock, the umask or
+# the time zone: every date comes from SOURCE_DATE_EPOCH, which is, unless the caller
 # sets it, the last commit's time, or outside a git checkout (an export of the sources) the
 # date of the newest entry in packaging/changelog.
 #   dist.sh   (from anywhere; works on the sources it lives in)
@@ -27,7 +28,7 @@ umask 022
 
 # Packages left by an earlier build would be taken for this one's.
 rm -rf build/win32/packages build/deb/packages build/web/tarvido-*.html build/web/tarvido-*.tgz \
-    build/deb/python/dist
+    build/deb/python/dist build/sql-deb/packages
 
 # tarvido.exe from the same tree that the Wine tests run, so the zip holds the tested exe.
 cmake --preset win32
@@ -48,13 +49,16 @@ cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs
 # The Python wheel, with the same flags; its files take their date from SOURCE_DATE_EPOCH.
 cmake --build --preset deb -j "$jobs" --target tarvido_wheel
 
+# postgresql-15-tarvido and sqlite3-tarvido, built and packed by their own script.
+JOBS=$jobs bash packaging/sql-debs.sh
+
 # The page and the npm package. Their bytes depend on their contents only.
 cmake --preset web
 cmake --build --preset web -j "$jobs"
 
 rm -rf dist
 mkdir dist
-cp build/win32/packages/* build/deb/packages/* build/web/tarvido-*.html build/web/tarvido-*.tgz \
-    build/deb/python/dist/tarvido-*.whl dist/
+cp build/win32/packages/* build/deb/packages/* build/sql-deb/packages/* build/web/tarvido-*.html \
+    build/web/tarvido-*.tgz build/deb/python/dist/tarvido-*.whl dist/
 (cd dist && sha256sum -- *.deb *.html *.tgz *.whl *.zip >SHA256SUMS)
 echo "dist.sh: wrote $(cd dist && echo *)"

@@ -2,12 +2,13 @@
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
 #   (groups: install, build, fuzz, win32, wine, screenshot, dist, release, browser,
-#    browser-test, web, python, python-bench)
+#    browser-test, web, python, python-bench, sql)
 set -euo pipefail
 
 packages_for() {
     case "$1" in
-        install) echo "cmake make g++ gcc" ;;
+        # libsqlite3-dev: make install adds the SQLite extension where sqlite3ext.h is.
+        install) echo "cmake make g++ gcc libsqlite3-dev" ;;
         build) echo "cmake make g++ gcc binutils libgtest-dev libbenchmark-dev locales python3 time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
@@ -26,6 +27,9 @@ packages_for() {
         # The Python module: its headers, and what its tests run it in and beside.
         python) echo "python3 python3-dev python3-venv python3-pandas python3-mypy binutils" ;;
         python-bench) echo "python3-stdnum python3-pandas" ;;
+        # The database extensions: the server and its headers, SQLite's command and headers,
+        # and Debian's Python, whose sqlite3 module loads extensions.
+        sql) echo "postgresql-15 postgresql-server-dev-15 sqlite3 libsqlite3-dev python3" ;;
         *) echo "install-deps.sh: unknown group '$1'" >&2; exit 2 ;;
     esac
 }

@@ -56,6 +56,9 @@ check_equal "modes after make install under umask 077" \
     "drwxr-xr-x .
 drwxr-xr-x ./bin
 -rwxr-xr-x ./bin/tarvido-cli
+drwxr-xr-x ./lib
+drwxr-xr-x ./lib/sqlite3
+-rw-r--r-- ./lib/sqlite3/tarvido.so
 drwxr-xr-x ./share
 drwxr-xr-x ./share/doc
 drwxr-xr-x ./share/doc/tarvido-cli
@@ -64,6 +67,9 @@ drwxr-xr-x ./share/doc/tarvido-cli
 drwxr-xr-x ./share/man
 drwxr-xr-x ./share/man/man1
 -rw-r--r-- ./share/man/man1/tarvido-cli.1.gz"
+check_equal "sqlite3 loads the SQLite extension from make install" \
+    "$(sqlite3 :memory: ".load '$prefix/lib/sqlite3/tarvido'" "SELECT nif_normal('x-2482300-w')")" \
+    X2482300W
 check_equal "test libraries that make install looked for" \
     "$(grep -E '^(GTEST|GTest|benchmark)[A-Za-z_]*:' "$work/sources/build/install/CMakeCache.txt")" ""
 
