@@ -1,7 +1,6 @@
 #include "csv_parser.hpp"
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,13 +41,43 @@ const char* RunEnd(const char* next, const char* end, char stop) {
     return next;
 }
 
+// With two-byte characters, the first delimiter, CR or LF from `next` on that is not the second
+// byte of a character, or `end`. A lead byte at the end leaves its second byte for the next
+// read; one before a line end is a byte of its own, as a decoder takes it.
+const char* DoubleByteRunEnd(CsvParser& parser, const char* next, const char* end) {
+    if (parser.trailNext) {
+        parser.trailNext = false;
+        if (*next != '\r' && *next != '\n') {
+            ++next;
+        }
+    }
+    while (next < end && !EndsUnquotedRun(parser, *next)) {
+        if (!parser.leadBytes[static_cast<unsigned char>(*next)]) {
+            ++next;
+        } else if (next + 1 == end) {
+            parser.trailNext = true;
+            return end;
+        } else {
+            next += next[1] == '\r' || next[1] == '\n' ? 1 : 2;
+        }
+    }
+    return next;
+}
+
 bool Wanted(const CsvParser& parser) {
     return parser.everyField || parser.field == parser.wantedField;
 }
 
-void EndField(const CsvParser& parser, const CsvHandler& handler) {
+// Past the wanted field and the counted ones, only a record's end matters; not so with
+// two-byte characters, whose second byte may look like the delimiter before a quote.
+bool PastCountedFields(const CsvParser& parser) {
+    return parser.field > parser.wantedField && parser.field >= parser.countedFields &&
+           parser.leadBytes == nullptr;
+}
+
+void EndField(const CsvParser& parser) {
     if (Wanted(parser)) {
-        handler.fieldEnd();
+        parser.handler->fieldEnd(parser.context);
     }
 }
 
@@ -68,25 +97,31 @@ void CountLines(CsvParser& parser, const char* begin, const char* end) {
     }
 }
 
-std::size_t Put(char* place, std::string_view text) {
-    std::memcpy(place, text.data(), text.size());
-    return text.size();
-}
-
 }  // namespace
 
-void StartCsv(CsvParser& parser, char delimiter) {
+void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void* context) {
     parser.delimiter = delimiter;
     parser.everyField = false;
     parser.wantedField = NoField;
+    parser.countedFields = 0;
+    parser.leadBytes = nullptr;
+    parser.handler = &handler;
+    parser.context = context;
     parser.state = CsvState::RecordStart;
+    parser.stopped = false;
+    parser.trailNext = false;
     parser.crBefore = false;
     parser.field = 0;
     parser.line = 1;
     parser.recordLine = 1;
 }
 
-void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handler) {
+bool FeedCsv(CsvParser& parser, std::string_view bytes) {
+    if (parser.stopped) {
+        return false;
+    }
+    const CsvHandler& handler = *parser.handler;
+    void* context = parser.context;
     const char* next = bytes.data();
     const char* end = next + bytes.size();
     const char* copied = next;  // the bytes before this have been copied
@@ -94,8 +129,8 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
     CsvState state = parser.state;
     // A record ends at the CR or LF at `next`: its line end follows the record end.
     auto endRecord = [&](std::size_t fields) {
-        handler.copy(std::string_view(copied, static_cast<std::size_t>(next - copied)));
-        handler.recordEnd(fields);
+        handler.copy(context, std::string_view(copied, static_cast<std::size_t>(next - copied)));
+        parser.stopped = !handler.recordEnd(context, fields);
         copied = next;
         ++parser.line;
         state = CsvState::RecordStart;
@@ -107,7 +142,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
             }
         }
     };
-    while (next < end) {
+    while (next < end && !parser.stopped) {
         switch (state) {
             case CsvState::AfterCr:
                 if (*next == '\n') {
@@ -133,28 +168,31 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                     break;
                 }
                 if (*next == parser.delimiter) {
-                    EndField(parser, handler);
+                    EndField(parser);
                     ++parser.field;
                     ++next;
                     break;
                 }
                 if (*next == '\r' || *next == '\n') {
-                    EndField(parser, handler);
+                    EndField(parser);
                     endRecord(parser.field + 1);
                     break;
                 }
                 state = CsvState::Unquoted;
                 [[fallthrough]];
             case CsvState::Unquoted: {
-                const char* stop = RunEnd(next, end, parser.delimiter);
+                const char* stop = parser.leadBytes == nullptr
+                                       ? RunEnd(next, end, parser.delimiter)
+                                       : DoubleByteRunEnd(parser, next, end);
                 if (stop > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)));
+                    handler.text(context,
+                                 std::string_view(next, static_cast<std::size_t>(stop - next)));
                 }
                 next = stop;
                 if (next == end) {
                     break;
                 }
-                EndField(parser, handler);
+                EndField(parser);
                 if (*next != parser.delimiter) {
                     endRecord(parser.field + 1);
                     break;
@@ -165,7 +203,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 // with a byte that is plain text here.
                 if (next == end || *next == '"' || EndsUnquotedRun(parser, *next)) {
                     state = CsvState::FieldStart;
-                } else if (parser.field > parser.wantedField) {
+                } else if (PastCountedFields(parser)) {
                     state = CsvState::Rest;
                 }
                 break;
@@ -195,7 +233,8 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 const char* quote = found ? static_cast<const char*>(found) : end;
                 CountLines(parser, next, quote);
                 if (quote > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(quote - next)));
+                    handler.text(context,
+                                 std::string_view(next, static_cast<std::size_t>(quote - next)));
                 }
                 next = quote;
                 if (next < end) {
@@ -210,16 +249,16 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                     // "" inside quotes: the second is the text.
                     state = CsvState::Quoted;
                     if (Wanted(parser)) {
-                        handler.text(std::string_view(next, 1));
+                        handler.text(context, std::string_view(next, 1));
                     }
                     ++next;
                 } else if (*next == parser.delimiter) {
-                    EndField(parser, handler);
+                    EndField(parser);
                     ++parser.field;
                     state = CsvState::FieldStart;
                     ++next;
                 } else if (*next == '\r' || *next == '\n') {
-                    EndField(parser, handler);
+                    EndField(parser);
                     endRecord(parser.field + 1);
                 } else {
                     // Text after the closing quote belongs to the field.
@@ -229,10 +268,17 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
         }
     }
     parser.state = state;
-    handler.copy(std::string_view(copied, static_cast<std::size_t>(end - copied)));
+    if (parser.stopped) {
+        return false;
+    }
+    handler.copy(context, std::string_view(copied, static_cast<std::size_t>(end - copied)));
+    return true;
 }
 
-bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
+bool FinishCsv(CsvParser& parser) {
+    if (parser.stopped) {
+        return true;
+    }
     switch (parser.state) {
         case CsvState::RecordStart:
         case CsvState::AfterCr:
@@ -245,72 +291,8 @@ bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
         case CsvState::QuoteInQuoted:
             break;
     }
-    EndField(parser, handler);
-    handler.recordEnd(parser.field + 1);
+    EndField(parser);
+    parser.stopped = !parser.handler->recordEnd(parser.context, parser.field + 1);
     parser.state = CsvState::RecordStart;
     return true;
-}
-
-namespace {
-
-// The appended fields, composed once for the delimiter and padded, so that writing a verdict
-// takes copies of fixed size only: the start of each valid verdict (the delimiter, "valid" and
-// the kind, with delimiters) and each whole invalid one, the last for a missing field.
-constexpr std::size_t ValidHeadBytes = 16;
-constexpr std::size_t InvalidBytes = 40;
-constexpr int KindCount = static_cast<int>(IdKind::Entity) + 1;
-constexpr int ReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
-char ComposedFor = '\0';
-char ValidHeads[KindCount][ValidHeadBytes + 1];
-std::size_t ValidHeadSizes[KindCount];
-char Invalids[ReasonCount + 1][InvalidBytes + 1];
-std::size_t InvalidSizes[ReasonCount + 1];
-
-void ComposeVerdictFields(char delimiter) {
-    for (int k = 0; k < KindCount; ++k) {
-        std::string_view name = KindName(static_cast<IdKind>(k));
-        ValidHeadSizes[k] = static_cast<std::size_t>(
-            std::snprintf(ValidHeads[k], sizeof ValidHeads[k], "%cvalid%c%.*s%c", delimiter,
-                          delimiter, static_cast<int>(name.size()), name.data(), delimiter));
-    }
-    for (int r = 0; r <= ReasonCount; ++r) {
-        std::string_view name =
-            r == ReasonCount ? "missing-field" : ReasonName(static_cast<IdReason>(r));
-        InvalidSizes[r] = static_cast<std::size_t>(std::snprintf(
-            Invalids[r], sizeof Invalids[r], "%cinvalid%c%c%c%.*s", delimiter, delimiter, delimiter,
-            delimiter, static_cast<int>(name.size()), name.data()));
-    }
-    ComposedFor = delimiter;
-}
-
-}  // namespace
-
-std::size_t WriteVerdictFields(char* place, char delimiter, bool first, const IdVerdict* verdict) {
-    if (ComposedFor != delimiter) {
-        ComposeVerdictFields(delimiter);
-    }
-    // Without the leading delimiter, everything is copied from one byte further on.
-    std::size_t skip = first ? 1 : 0;
-    if (verdict == nullptr || verdict->reason != IdReason::None) {
-        auto r = verdict == nullptr ? ReasonCount : static_cast<int>(verdict->reason);
-        std::memcpy(place, Invalids[r] + skip, InvalidBytes);
-        return InvalidSizes[r] - skip;
-    }
-    auto k = static_cast<int>(verdict->kind);
-    std::size_t size = ValidHeadSizes[k] - skip;
-    std::memcpy(place, ValidHeads[k] + skip, ValidHeadBytes);
-    std::memcpy(place + size, verdict->normalised, IdLength);
-    place[size + IdLength] = delimiter;
-    return size + IdLength + 1;
-}
-
-std::size_t WriteHeaderFields(char* place, char delimiter, bool first) {
-    std::size_t size = 0;
-    for (std::string_view name : {"check", "kind", "normal", "reason"}) {
-        if (!first || size > 0) {
-            place[size++] = delimiter;
-        }
-        size += Put(place + size, name);
-    }
-    return size;
 }

@@ -877,13 +877,14 @@ const CliCase CsvCases[] = {
      "12345678Z\n12345678A\n",
      "12345678Z,valid,dni,12345678Z,\n12345678A,invalid,,,wrong-check-character\n",
      1},
-    // Missing fields, an empty line (a record of no fields), the last record without a line end.
+    // Missing fields, an empty line (no record: written as it is), the last record without a
+    // line end. The first record sets the width, and a short record is filled up to it.
     {"csv short rows",
      "C.UTF-8",
      {"--check", "--column=2", "--no-header"},
      "a,12345678Z\r\nb\r\n\nc,",
-     "a,12345678Z,valid,dni,12345678Z,\r\nb,invalid,,,missing-field\r\n"
-     "invalid,,,missing-field\nc,,invalid,,,empty",
+     "a,12345678Z,valid,dni,12345678Z,\r\nb,,invalid,,,missing-field\r\n"
+     "\nc,,invalid,,,empty",
      1},
     // Python's reading of odd fields: a quote inside an unquoted field is text, text after the
     // closing quote joins the field, "" is a quote, and a lone CR ends a record.
@@ -891,10 +892,11 @@ const CliCase CsvCases[] = {
      "C.UTF-8",
      {"--check", "--column=1", "--no-header", "--delimiter=;"},
      "1234\"5678Z;x\r\"1234\"5678Z\n\"12\"\"345678Z\"\n\" 12345678Z \" ;\n",
-     "1234\"5678Z;x;invalid;;;bad-characters\r\"1234\"5678Z;valid;dni;12345678Z;\n"
-     "\"12\"\"345678Z\";invalid;;;bad-characters\n\" 12345678Z \" ;;valid;dni;12345678Z;\n",
+     "1234\"5678Z;x;invalid;;;bad-characters\r\"1234\"5678Z;;valid;dni;12345678Z;\n"
+     "\"12\"\"345678Z\";;invalid;;;bad-characters\n\" 12345678Z \" ;;valid;dni;12345678Z;\n",
      1},
-    // The delimiter: the most frequent of , ; and TAB outside quotes in the first record.
+    // The delimiter: of ; , and TAB, the one that splits the header into more than one field
+    // and the most of the next records into as many; then the one with more header fields.
     {"csv sniffs ;",
      "C.UTF-8",
      {"--check", "--column=2"},
@@ -905,13 +907,19 @@ const CliCase CsvCases[] = {
      "C.UTF-8",
      {"--check", "--column=nif"},
      "a,b\tnif\tx\n1\t12345678Z\n",
-     "a,b\tnif\tx\tcheck\tkind\tnormal\treason\n1\t12345678Z\tvalid\tdni\t12345678Z\t\n",
+     "a,b\tnif\tx\tcheck\tkind\tnormal\treason\n1\t12345678Z\t\tvalid\tdni\t12345678Z\t\n",
      0},
-    {"csv tie goes to ,",
+    {"csv a tie goes to ;",
      "C.UTF-8",
      {"--check", "--column=2"},
      "a;b,nif\n1;2,12345678Z\n",
-     "a;b,nif,check,kind,normal,reason\n1;2,12345678Z,valid,dni,12345678Z,\n",
+     "a;b,nif;check;kind;normal;reason\n1;2,12345678Z;invalid;;;bad-characters\n",
+     1},
+    {"csv a tie in the fields goes to the header with more",
+     "C.UTF-8",
+     {"--check", "--column=3"},
+     "x;a,b,nif\n0;1,2,12345678Z\n",
+     "x;a,b,nif,check,kind,normal,reason\n0;1,2,12345678Z,valid,dni,12345678Z,\n",
      0},
     {"csv --delimiter=tab",
      "C.UTF-8",
