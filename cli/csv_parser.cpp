@@ -41,13 +41,18 @@ const char* RunEnd(const char* next, const char* end, char stop) {
     return next;
 }
 
+// Every second byte of a two-byte character is from 0x40 up, never a quote or a line end.
+bool IsSecondByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x40;
+}
+
 // With two-byte characters, the first delimiter, CR or LF from `next` on that is not the second
 // byte of a character, or `end`. A lead byte at the end leaves its second byte for the next
-// read; one before a line end is a byte of its own, as a decoder takes it.
+// read; one before a byte below 0x40 is a byte of its own, as a decoder takes it.
 const char* DoubleByteRunEnd(CsvParser& parser, const char* next, const char* end) {
     if (parser.trailNext) {
         parser.trailNext = false;
-        if (*next != '\r' && *next != '\n') {
+        if (IsSecondByte(*next)) {
             ++next;
         }
     }
@@ -58,7 +63,7 @@ const char* DoubleByteRunEnd(CsvParser& parser, const char* next, const char* en
             parser.trailNext = true;
             return end;
         } else {
-            next += next[1] == '\r' || next[1] == '\n' ? 1 : 2;
+            next += IsSecondByte(next[1]) ? 2 : 1;
         }
     }
     return next;

@@ -53,6 +53,14 @@ void EndRecordAt(Reading& r, int c) {
     r.state = c == EndOfLine ? State::StartRecord : State::EatCrnl;
 }
 
+// `c` is the second byte of a two-byte character: text, whatever it looks like.
+void ProcessSecondByte(Reading& r, int c) {
+    r.field += static_cast<char>(c);
+    if (r.state != State::InQuoted) {
+        r.state = State::InField;
+    }
+}
+
 void ProcessChar(Reading& r, int c) {
     bool lineBreak = c == '\n' || c == '\r';
     switch (r.state) {
@@ -118,7 +126,9 @@ void ProcessChar(Reading& r, int c) {
 }
 
 // The records of the whole input, read line by line; false when it ends inside quotes.
-bool ReadWhole(std::string_view input, char delimiter, std::vector<Record>& records) {
+// With `leadBytes`, a lead byte and a byte from 0x40 up after it are one character.
+bool ReadWhole(std::string_view input, char delimiter, const bool* leadBytes,
+               std::vector<Record>& records) {
     Reading r;
     r.delimiter = delimiter;
     std::size_t at = 0;
@@ -131,7 +141,12 @@ bool ReadWhole(std::string_view input, char delimiter, std::vector<Record>& reco
             ++lineEnd;
         }
         for (std::size_t i = at; i < lineEnd; ++i) {
-            ProcessChar(r, static_cast<unsigned char>(input[i]));
+            auto c = static_cast<unsigned char>(input[i]);
+            ProcessChar(r, c);
+            if (leadBytes != nullptr && leadBytes[c] && i + 1 < lineEnd &&
+                static_cast<unsigned char>(input[i + 1]) >= 0x40) {
+                ProcessSecondByte(r, static_cast<unsigned char>(input[++i]));
+            }
         }
         ProcessChar(r, EndOfLine);
         if (r.state == State::StartRecord) {
@@ -217,6 +232,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const char delimiters[] = {',', ';', '\t', '|'};
     char delimiter = delimiters[data[0] & 3];
+    // Two-byte characters as in GBK, with a delimiter that can be their second byte.
+    bool doubleBytes = (data[0] & 0x20) != 0;
+    bool leadBytes[256] = {};
+    for (int b = 0x81; b < 0xFF; ++b) {
+        leadBytes[b] = doubleBytes;
+    }
+    if (doubleBytes) {
+        delimiter = (data[0] & 0x40) ? '|' : '\\';
+    }
     std::size_t wanted = (data[0] >> 2) & 3;
     TextEncoding encoding = (data[0] & 0x10) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     std::string error;
@@ -229,6 +253,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ComposeVerdictTexts(s.verdicts, delimiter, "", "");
     s.parser.wantedField = wanted;
     s.parser.countedFields = NoField;
+    if (doubleBytes) {
+        s.parser.leadBytes = leadBytes;
+    }
     DropPieces();
     for (std::size_t at = 0; at < input.size(); at += pieceSize) {
         FeedCsv(s.parser, input.substr(at, pieceSize));
@@ -236,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool closed = FinishCsv(s.parser);
 
     std::vector<Record> records;
-    Require(ReadWhole(input, delimiter, records) == closed, "the same inputs end inside quotes");
+    Require(ReadWhole(input, delimiter, doubleBytes ? leadBytes : nullptr, records) == closed,
+            "the same inputs end inside quotes");
     Require(s.fieldCounts.size() == records.size(), "the same number of records");
     std::string expected;
     std::size_t copied = 0;
