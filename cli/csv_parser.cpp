@@ -73,10 +73,11 @@ bool Wanted(const CsvParser& parser) {
     return parser.everyField || parser.field == parser.wantedField;
 }
 
-// Past the wanted field and the counted ones, only a record's end matters; not so with
-// two-byte characters, whose second byte may look like the delimiter before a quote.
+// Past the wanted field, and once a record is known to have at least `countedFields`, only its
+// end matters; not so with two-byte characters, whose second byte may look like the delimiter
+// before a quote.
 bool PastCountedFields(const CsvParser& parser) {
-    return parser.field > parser.wantedField && parser.field >= parser.countedFields &&
+    return parser.field > parser.wantedField && parser.field + 1 >= parser.countedFields &&
            parser.leadBytes == nullptr;
 }
 
@@ -125,11 +126,11 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
     if (parser.stopped) {
         return false;
     }
-    const CsvHandler& handler = *parser.handler;
+    const CsvHandler handler = *parser.handler;
     void* context = parser.context;
     const char* next = bytes.data();
-    const char* end = next + bytes.size();
-    const char* copied = next;  // the bytes before this have been copied
+    const char* end = next + bytes.size();  // moved to `next` when a handler stops the reading
+    const char* copied = next;              // the bytes before this have been copied
     // Kept here, not in the parser, while the bytes are read: the handlers never look at it.
     CsvState state = parser.state;
     // A record ends at the CR or LF at `next`: its line end follows the record end.
@@ -146,8 +147,11 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                 ++next;
             }
         }
+        if (parser.stopped) {
+            end = next;
+        }
     };
-    while (next < end && !parser.stopped) {
+    while (next < end) {
         switch (state) {
             case CsvState::AfterCr:
                 if (*next == '\n') {

@@ -33,9 +33,10 @@ struct CsvHandler {
     void (*text)(void* context, std::string_view text);
     // A wanted field ends; it may have had no text at all.
     void (*fieldEnd)(void* context);
-    // A record of `fields` fields ends, before its line end, whose bytes come next. Fields are
-    // counted up to the wanted one and up to `countedFields`; past both, `fields` is only
-    // known to be more. Returning false stops the reading: nothing more is reported.
+    // A record of `fields` fields ends, before its line end, whose bytes come next. The count is
+    // exact up to the wanted field and up to `countedFields`; past both, a record is only known
+    // to have more than the wanted field and at least `countedFields`. Returning false stops
+    // the reading: nothing more is reported.
     bool (*recordEnd)(void* context, std::size_t fields);
 };
 
@@ -43,7 +44,7 @@ struct CsvParser {
     char delimiter;
     bool everyField;            // report the text of every field (a header being read)
     std::size_t wantedField;    // else report the text of this field only, counted from 0
-    std::size_t countedFields;  // fields are counted exactly up to this many
+    std::size_t countedFields;  // records are counted exactly up to this many fields
     // With a character set of two-byte characters whose second byte may be ASCII (Shift_JIS,
     // GBK, Big5), the bytes that start one; null for every other character set.
     const bool* leadBytes;
