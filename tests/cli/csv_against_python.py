@@ -46,7 +46,7 @@ def field_bytes(rng, text, delimiter):
         if roll < 0.05:
             return quoted + rng.choice(["x", " ", "7"])
         return quoted
-    if roll < 0.25 and not text.startswith('"'):
+    if roll < 0.25 and text and not text.startswith('"'):
         return text + '"'  # a quote inside an unquoted field
     if roll < 0.3:
         return " " + quoted
@@ -69,6 +69,8 @@ def random_file(rng):
             # Long enough to span the reader's blocks, and the field checker's.
             fields[min(1, count - 1)] = "1234" + " " * rng.randrange(5000, 90000) + "5678Z"
         records.append(delimiter.join(field_bytes(rng, f, delimiter) for f in fields))
+    if rng.random() < 0.05:
+        records.insert(0, "")  # an empty line before the header
     line_end = rng.choice(LINE_ENDS)
     text = "".join(r + (line_end if rng.random() < 0.9 else rng.choice(LINE_ENDS)) for r in records)
     if rng.random() < 0.3:
