@@ -6,12 +6,12 @@
 #include <string>
 
 #include "csv_parser.hpp"
-#include "encoding.hpp"
 #include "exit_status.hpp"
 #include "identifier_text.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
 #include "platform_io.hpp"
+#include "text_encoding.hpp"
 
 namespace {
 
@@ -278,8 +278,6 @@ int RunCsvMode(const CliOptions& options, bool markedInput) {
     if (markedInput) {
         PrintBytes(ByteOrderMark);
     }
-    // The output keeps each record's own line end, on every system.
-    KeepOutputLineEnds();
 
     std::string held;
     HoldStart(held, options.delimiter);
