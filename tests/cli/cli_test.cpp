@@ -127,7 +127,9 @@ CliRun RunCliAsIs(const std::string& locale, const std::vector<std::string>& arg
     command << " <" << Quoted(in) << " >" << Quoted(redirectOut.empty() ? out : redirectOut)
             << " 2>" << Quoted(err);
     int status = std::system(command.str().c_str());
-    return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    // Redirected elsewhere, the output is not that of an earlier run.
+    return {redirectOut.empty() ? ReadFile(out) : std::string(), ReadFile(err),
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 // The same, with a Windows program's CRLF line ends checked and read as LF.
