@@ -11,6 +11,7 @@
 #include "locale_charset.hpp"
 #include "output.hpp"
 #include "platform_io.hpp"
+#include "text_encoding.hpp"
 #include "unicode.hpp"
 #include "verdict_text.hpp"
 #include "windows1252.hpp"
@@ -28,12 +29,17 @@ constexpr std::size_t HeaderNameBytes = 1024;
 constexpr std::size_t NameListBytes = 2000;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-// Text in UTF-8, from a character set that is never UTF-16LE here.
+// Text in UTF-8, from a character set that is never UTF-16LE here. With AnsiOrUtf8 the text
+// decides for itself, as every field does: well-formed UTF-8 stays as it is.
 void ToUtf8(TextEncoding from, std::string_view bytes, std::string& utf8) {
     utf8.clear();
+    std::size_t cut = 0;
+    if (from == TextEncoding::AnsiOrUtf8 && IsUtf8(bytes, true, cut)) {
+        from = TextEncoding::Utf8;
+    }
     if (from == TextEncoding::Windows1252) {
         Windows1252ToUtf8(bytes, utf8);
-    } else if (from == TextEncoding::Ansi && !IsAscii(bytes)) {
+    } else if (from != TextEncoding::Utf8 && !IsAscii(bytes)) {
         LocaleToUtf8(bytes, utf8);
     } else {
         utf8.assign(bytes);
@@ -379,8 +385,6 @@ int RunCsvMode(const CsvSettings& settings) {
     if (settings.marked) {
         PrintBytes(ByteOrderMark);
     }
-    // The output keeps each record's own line end, on every system.
-    KeepOutputLineEnds();
 
     std::string held;
     char delimiter = HoldStart(held, settings);
@@ -396,7 +400,9 @@ int RunCsvMode(const CsvSettings& settings) {
     // The first record is counted whole, for the width of the rest.
     run.parser.countedFields = NoField;
     // Only a delimiter from "@" up can be the second byte of a two-byte character.
-    if (settings.fields == TextEncoding::Ansi && static_cast<unsigned char>(delimiter) >= 0x40) {
+    bool mayBeAnsi =
+        settings.fields == TextEncoding::Ansi || settings.fields == TextEncoding::AnsiOrUtf8;
+    if (mayBeAnsi && static_cast<unsigned char>(delimiter) >= 0x40) {
         bool any = false;
         for (int b = 0; b < 256; ++b) {
             run.leadBytes[b] = IsLocaleLeadByte(static_cast<unsigned char>(b));

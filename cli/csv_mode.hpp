@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "encoding.hpp"
+#include "text_encoding.hpp"
 
 struct CsvSettings {
     std::string_view column;                  // COL as given
@@ -24,7 +24,7 @@ struct CsvSettings {
 };
 
 // Reads CSV on standard input and writes it to standard output, each record with four fields
-// added. The field is decoded as encoding.hpp says. Returns the exit status: AllAccepted when
+// added. The field is decoded as text_encoding.hpp says. Returns the exit status: AllAccepted when
 // every record's field is valid, SomeRejected when some is not or is missing, UsageError, with
 // nothing written, when the header lacks the column, IoError when the input ends inside a
 // quoted field.

@@ -6,13 +6,13 @@
 
 #include "check_mode.hpp"
 #include "csv_mode.hpp"
-#include "encoding.hpp"
 #include "entry_mode.hpp"
 #include "exit_status.hpp"
 #include "generate_mode.hpp"
 #include "options.hpp"
 #include "output.hpp"
 #include "platform_io.hpp"
+#include "text_encoding.hpp"
 #include "text_input.hpp"
 
 namespace {
@@ -66,6 +66,8 @@ int RunMode(const CliOptions& options) {
         settings.fields = input->lines;
         settings.names = names;
         settings.marked = input->markDropped;
+        // The output keeps each record's own line end, on every system.
+        KeepOutputLineEnds(input->lines);
         return RunCsvMode(settings);
     }
     if (options.check) {
@@ -88,5 +90,6 @@ int main(int argc, char** argv) {
     }
     int status = RunMode(options);
     Flush();
+    EndStandardOutput();
     return status;
 }

@@ -103,7 +103,7 @@ InputStart StartInput(std::optional<TextEncoding> chosen) {
         StartSize += got;
     }
     std::string_view start(Start, StartSize);
-    TextEncoding marked = TextEncoding::Ansi;
+    TextEncoding marked = UnmarkedInputEncoding();
     std::size_t markSize = 0;
     if (start.starts_with(Utf8Mark)) {
         marked = TextEncoding::Utf8;

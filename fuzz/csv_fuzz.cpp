@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "csv_parser.hpp"
-#include "encoding.hpp"
 #include "identifier.hpp"
 #include "identifier_text.hpp"
+#include "text_encoding.hpp"
 #include "verdict_text.hpp"
 
 namespace {

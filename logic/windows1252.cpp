@@ -118,6 +118,24 @@ void Utf8ToWindows1252(std::string_view text, std::string& converted) {
     Utf8ToWindows1252(text, true, converted);
 }
 
+bool IsUtf8(std::string_view text, bool textEnds, std::size_t& cut) {
+    cut = 0;
+    while (!text.empty()) {
+        char32_t character = 0;
+        std::size_t length =
+            static_cast<unsigned char>(text[0]) < 0x80 ? 1 : Utf8SequenceLength(text, character);
+        if (length == 0) {
+            if (!textEnds && IsCutUtf8(text)) {
+                cut = text.size();
+                return true;
+            }
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 void Windows1252ToUtf8(std::string_view text, std::string& converted) {
     for (unsigned char c : text) {
         char32_t character = Windows1252ToUnicode(c);

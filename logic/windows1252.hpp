@@ -22,5 +22,10 @@ void Utf8ToWindows1252(std::string_view text, std::string& converted);
 // the part cuts short is left for the next one: returns how many bytes at the end were left.
 std::size_t Utf8ToWindows1252(std::string_view text, bool textEnds, std::string& converted);
 
+// Whether all of `text` is well-formed UTF-8, as the functions above read it. Unless the text
+// ends with this part, a character that the part cuts short is allowed, and `cut` gets the count
+// of its bytes (0 when there is none).
+bool IsUtf8(std::string_view text, bool textEnds, std::size_t& cut);
+
 // Appends Windows-1252 text in UTF-8.
 void Windows1252ToUtf8(std::string_view text, std::string& converted);

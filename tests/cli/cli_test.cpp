@@ -127,7 +127,9 @@ CliRun RunCliAsIs(const std::string& locale, const std::vector<std::string>& arg
     command << " <" << Quoted(in) << " >" << Quoted(redirectOut.empty() ? out : redirectOut)
             << " 2>" << Quoted(err);
     int status = std::system(command.str().c_str());
-    return {ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    // Redirected elsewhere, the output is not that of an earlier run.
+    return {redirectOut.empty() ? ReadFile(out) : std::string(), ReadFile(err),
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 // The same, with a Windows program's CRLF line ends checked and read as LF.
@@ -790,6 +792,20 @@ const CliCase CharacterSetCases[] = {
      std::string(70000, ' ') + "12345678Z\xE2\x80\n",
      Invalid("bad-characters"),
      1},
+    // A letter and the mark on it are two characters, as Windows and the window count them,
+    // although iconv joins them into one: seven digits and two more are nine.
+    {"CP1255 letter and point are two",
+     "yi_US.CP1255",
+     {},
+     "1234567\xE0\xC7\n",
+     "ocho (o siete) d?gitos! :P\n",
+     1},
+    {"CP1258 letter and tone mark are two",
+     "vi_VN.CP1258",
+     {"1234567a\xEC"},
+     "",
+     "ocho (o siete) d\xEDgitos! :P\n",
+     1},
 };
 
 TEST(TarvidoCli, ConvertsCharacterSetsThatIconvServes) {
@@ -1174,7 +1190,8 @@ TEST(TarvidoCliCsv, KeepsTwoByteCharactersWhole) {
         GTEST_SKIP() << "a code page of single bytes";
     }
     for (int pairs : {4, 40000}) {
-        std::string first = "a" + Repeated(character, pairs);
+        std::string first = "a";
+        first += Repeated(character, pairs);
         std::string input = first + "|12345678Z\n" + character + "|x\n";
         CliRun run =
             RunCsv(locale, {"--check", "--column=2", "--no-header", "--delimiter=|"}, input);
@@ -1320,6 +1337,106 @@ TEST(TarvidoCli, HelpGoesToStandardOutput) {
                              "--column=COL", "--delimiter=C", "--no-header"}) {
         EXPECT_NE(run.out.find(mode), std::string::npos) << mode;
     }
+}
+
+// --help and --version answer wherever they stand among the options, as the first of them.
+TEST(TarvidoCli, HelpAndVersionAnswerWhereverTheyStand) {
+    const std::vector<std::string> asked[] = {
+        {"--bogus", "--help"},
+        {"--help", "--bogus"},
+        {"--generate=x", "--check", "--help"},
+        {"--check", "--column=0", "--help", "--version"},
+    };
+    for (const std::vector<std::string>& arguments : asked) {
+        CliRun run = RunCli("C.UTF-8", arguments, "");
+        EXPECT_EQ(run.status, 0) << arguments[0] << ": " << run.err;
+        EXPECT_EQ(run.out.rfind("usage: tarvido-cli", 0), 0u) << arguments[0];
+    }
+    CliRun version = RunCli("C.UTF-8", {"--bogus", "--version", "--help"}, "");
+    EXPECT_EQ(version.out, "Tarvido " TARVIDO_VERSION "\n");
+    // After "--" it is an entry.
+    CliRun entry = RunCli("C.UTF-8", {"--", "--help"}, "");
+    EXPECT_EQ(entry.out, InCodePage(Length) + "\n");
+}
+
+// A TAB typed as itself is a delimiter; a byte above ASCII is not, even where the locale calls
+// it punctuation; a name of digits only is chosen with a blank around it; a field number too
+// large says so.
+TEST(TarvidoCliCsv, TakesDelimitersAndColumnsAsTyped) {
+    CliRun tab =
+        RunCsv("C.UTF-8", {"--check", "--column=2", "--delimiter=\t"}, "a\tnif\n1\t12345678Z\n");
+    EXPECT_EQ(tab.out,
+              "a\tnif\tcheck\tkind\tnormal\treason\n1\t12345678Z\tvalid\tdni\t12345678Z\t\n");
+    EXPECT_EQ(tab.status, 0) << tab.err;
+    CliRun digits = RunCsv("C.UTF-8", {"--check", "--column= 2023"}, "nif;2023\nx;12345678Z\n");
+    EXPECT_EQ(digits.out, "nif;2023;check;kind;normal;reason\nx;12345678Z;valid;dni;12345678Z;\n");
+    EXPECT_EQ(digits.status, 0) << digits.err;
+    if (!OnWindows) {
+        // The euro sign and the section sign are punctuation to ISO-8859-15's C library.
+        for (const char* delimiter : {"\xA4", "\xA7"}) {
+            CliRun run = RunCli("es_ES.ISO-8859-15",
+                                {"--check", "--column=1", std::string("--delimiter=") + delimiter},
+                                "12345678Z\n");
+            EXPECT_EQ(run.status, 2) << Quoted(delimiter);
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    CliRun huge = RunCli("C.UTF-8", {"--check", "--column=18446744073709551616"}, "");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_NE(huge.err.find("at most"), std::string::npos) << huge.err;
+}
+
+// A message quotes an argument in the arguments' character set: the locale's on Linux, the
+// ANSI code page on Windows when standard error is redirected, with "?" where it lacks one.
+TEST(TarvidoCli, MessagesQuoteArgumentsInTheirCharacters) {
+    struct Quoting {
+        const char* argument;
+        std::string cp1251, cp932;
+    };
+    const Quoting quotings[] = {
+        {"\xD0\x98\xD0\x9D\xD0\x9D", "\xC8\xCD\xCD", "\x84\x49\x84\x4E\x84\x4E"},  // Cyrillic
+        {"\xE7\x95\xAA\xE5\x8F\xB7", "??", "\x94\xD4\x8D\x86"},                    // Japanese
+    };
+    for (const Quoting& q : quotings) {
+        std::string shown = q.argument;
+        if (CodePage == 1251) {
+            shown = q.cp1251;
+        } else if (CodePage == 932) {
+            shown = q.cp932;
+        } else if (CodePage == 1252 || CodePage == 1250) {
+            shown = q.argument[0] == '\xD0' ? "???" : "??";
+        }
+        CliRun run = RunCli("C.UTF-8", {std::string("--") + q.argument}, "");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("'--" + shown + "'"), std::string::npos) << run.err;
+    }
+}
+
+// Without a mark or --encoding, tarvido-cli.exe reads each line or field that is UTF-8 as UTF-8,
+// and any other in the ANSI code page: Windows' editors write UTF-8 without a mark.
+TEST(TarvidoCli, ReadsUtf8WithoutAMarkOnWindows) {
+    if (!OnWindows) {
+        GTEST_SKIP() << "Linux reads the locale's character set";
+    }
+    // A no-break space in the code pages 125x, and no character in 932 or UTF-8.
+    bool ansiSpace = CodePage != 932 && CodePage != 65001;
+    ExpectRunAsGiven(
+        {"UTF-8 letter", "C.UTF-8", {}, "12345\xC3\xA9\n", InCodePage(Length) + "\n", 1});
+    ExpectRunAsGiven({"UTF-8 en dash, then an ANSI line",
+                      "C.UTF-8",
+                      {"--check"},
+                      "12345678\xE2\x80\x93Z\n12345678\xA0Z\n",
+                      Verdict("dni", "12345678Z") +
+                          (ansiSpace ? Verdict("dni", "12345678Z") : Invalid("bad-characters")),
+                      ansiSpace ? 0 : 1});
+    ExpectRunAsGiven({"csv UTF-8 header name",
+                      "C.UTF-8",
+                      {"--check", "--column=N\xC3\xBAmero"},
+                      "Nombre;N\xC3\xBAmero\nAna;12345678\xE2\x80\x93Z\n",
+                      "Nombre;N\xC3\xBAmero;check;kind;normal;reason\n"
+                      "Ana;12345678\xE2\x80\x93Z;valid;dni;12345678Z;\n",
+                      0},
+                     true);
 }
 
 // Answers come as the lines go in, not only at the end of the input: one line is written, and

@@ -17,6 +17,9 @@ namespace {
 // Character by character, so that each byte that the code page does not allow is a "?" of its
 // own, as on the other systems; only UTF-8 is decoded by our own, stricter, rule. Unless the
 // line ends here, a lead byte at the end is left for the line's next part.
+// The window (shell/code_page.cpp) converts its text whole instead: Windows made those bytes
+// itself from what was typed, so they are always valid, and how many "?" an invalid byte gives
+// never arises there. A file may hold any bytes, and must give the answers of the Linux build.
 std::size_t AnsiToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
     converted.clear();
     UINT codePage = GetACP();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -27,6 +28,15 @@ constexpr std::size_t LongestCharacter = 16;
 
 // Some of the current line has gone through iconv, which may hold its last character back.
 bool LinePending = false;
+
+// A character set of one byte a character (CP1255, CP1258, ISO-8859-15...) is read through a
+// table of its bytes, each converted alone. iconv joins a letter and the combining mark after it
+// into one character where glibc knows a composed form (CP1255's Hebrew points, CP1258's tones),
+// but Windows and the window count them as the two characters that they are.
+bool SingleByte = false;
+constexpr char32_t NoCharacter = 0xFFFFFFFF;
+char32_t HighByteCharacters[128];  // the bytes 0x80-0xFF; NoCharacter where the set has none
+char HighWindows1252Bytes[128];    // the locale's byte for Windows-1252's 0x80-0xFF, or "?"
 
 void AppendWide(const wchar_t* wide, std::size_t count, std::string& converted) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -78,6 +88,54 @@ std::size_t IconvToWindows1252(std::string_view text, bool lineEnds, std::string
     return 0;
 }
 
+// The character of each byte 0x80-0xFF alone, when every such byte is a whole character or none;
+// false when one of them begins a longer character.
+bool ReadSingleByteTable() {
+    if (MB_CUR_MAX != 1) {
+        return false;
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
+        char bytes[1] = {static_cast<char>(byte)};
+        char* in = bytes;
+        std::size_t inLeft = 1;
+        wchar_t wide[4];
+        char* out = reinterpret_cast<char*>(wide);
+        std::size_t outLeft = sizeof wide;
+        if (iconv(FromLocale, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+            if (errno != EILSEQ) {
+                return false;
+            }
+            HighByteCharacters[byte - 0x80] = NoCharacter;
+            continue;
+        }
+        // The character that iconv holds back to see whether a mark follows.
+        iconv(FromLocale, nullptr, nullptr, &out, &outLeft);
+        if (sizeof wide - outLeft != sizeof(wchar_t)) {
+            return false;
+        }
+        HighByteCharacters[byte - 0x80] = static_cast<char32_t>(wide[0]);
+    }
+    iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        char32_t character = Windows1252ToUnicode(static_cast<unsigned char>(c));
+        HighWindows1252Bytes[c - 0x80] = '?';
+        for (int byte = 0xFF; byte >= 0x80; --byte) {
+            if (HighByteCharacters[byte - 0x80] == character) {
+                HighWindows1252Bytes[c - 0x80] = static_cast<char>(byte);
+            }
+        }
+    }
+    return true;
+}
+
+void SingleByteToWindows1252(std::string_view text, std::string& converted) {
+    for (unsigned char c : text) {
+        char32_t character = c < 0x80 ? c : HighByteCharacters[c - 0x80];
+        converted += character == NoCharacter ? '?' : UnicodeToWindows1252(character);
+    }
+}
+
 // Appends `text` in Windows-1252 and returns how many bytes at its end begin a character that
 // the line's next part ends; none when the line ends here.
 std::size_t FromLocaleToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
@@ -89,6 +147,10 @@ std::size_t FromLocaleToWindows1252(std::string_view text, bool lineEnds, std::s
     }
     if (LocaleIsUtf8) {
         return Utf8ToWindows1252(text, lineEnds, converted);
+    }
+    if (SingleByte) {
+        SingleByteToWindows1252(text, converted);
+        return 0;
     }
     return IconvToWindows1252(text, lineEnds, converted);
 }
@@ -114,6 +176,7 @@ bool OpenLocaleConversion(std::string& error) {
         error = "cannot convert between " + codeset + " and Windows-1252";
         return false;
     }
+    SingleByte = ReadSingleByteTable();
     return true;
 }
 
@@ -135,6 +198,12 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     }
     if (LocaleIsUtf8) {
         Windows1252ToUtf8(text, converted);
+        return;
+    }
+    if (SingleByte) {
+        for (unsigned char c : text) {
+            converted += c < 0x80 ? static_cast<char>(c) : HighWindows1252Bytes[c - 0x80];
+        }
         return;
     }
     std::wstring wide;
