@@ -410,6 +410,7 @@ int RunCsvMode(const CsvSettings& settings) {
         }
         if (any) {
             run.parser.leadBytes = run.leadBytes;
+            run.parser.utf8Fields = settings.fields == TextEncoding::AnsiOrUtf8;
         }
     }
     run.inHeader = settings.header;

@@ -46,27 +46,55 @@ bool IsSecondByte(char c) {
     return static_cast<unsigned char>(c) >= 0x40;
 }
 
+// Takes the next byte of a field into the check that the field is well-formed UTF-8 so far,
+// with the sequences that Unicode lists: no overlong form, surrogate or code above U+10FFFF.
+void CheckUtf8Byte(CsvParser& parser, unsigned char c) {
+    if (!parser.fieldUtf8) {
+        return;
+    }
+    if (parser.utf8Wanted > 0) {
+        parser.fieldUtf8 = c >= parser.utf8Low && c <= parser.utf8High;
+        --parser.utf8Wanted;
+        parser.utf8Low = 0x80;
+        parser.utf8High = 0xBF;
+        return;
+    }
+    if (c < 0x80) {
+        return;
+    }
+    parser.utf8Low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    parser.utf8High = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    parser.utf8Wanted = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : 3;
+    parser.fieldUtf8 = c >= 0xC2 && c <= 0xF4;
+}
+
+// A new field starts: no pending second byte, and nothing yet against UTF-8.
+void StartFieldCharacters(CsvParser& parser) {
+    parser.trailNext = false;
+    parser.fieldUtf8 = parser.utf8Fields;
+    parser.utf8Wanted = 0;
+    parser.utf8Low = 0x80;
+    parser.utf8High = 0xBF;
+}
+
 // With two-byte characters, the first delimiter, CR or LF from `next` on that is not the second
 // byte of a character, or `end`. A lead byte at the end leaves its second byte for the next
-// read; one before a byte below 0x40 is a byte of its own, as a decoder takes it.
+// read; one before a byte below 0x40 is a byte of its own, as a decoder takes it. With
+// utf8Fields, a field that is well-formed UTF-8 up to the delimiter ends there whatever the
+// byte before it, since such a field is read as UTF-8.
 const char* DoubleByteRunEnd(CsvParser& parser, const char* next, const char* end) {
-    if (parser.trailNext) {
-        parser.trailNext = false;
-        if (IsSecondByte(*next)) {
-            ++next;
+    for (; next < end; ++next) {
+        unsigned char c = static_cast<unsigned char>(*next);
+        bool second = parser.trailNext && IsSecondByte(*next);
+        bool utf8SoFar = parser.fieldUtf8 && parser.utf8Wanted == 0;
+        if (EndsUnquotedRun(parser, *next) && (!second || utf8SoFar)) {
+            parser.trailNext = false;
+            return next;
         }
+        CheckUtf8Byte(parser, c);
+        parser.trailNext = !second && parser.leadBytes[c];
     }
-    while (next < end && !EndsUnquotedRun(parser, *next)) {
-        if (!parser.leadBytes[static_cast<unsigned char>(*next)]) {
-            ++next;
-        } else if (next + 1 == end) {
-            parser.trailNext = true;
-            return end;
-        } else {
-            next += IsSecondByte(next[1]) ? 2 : 1;
-        }
-    }
-    return next;
+    return end;
 }
 
 bool Wanted(const CsvParser& parser) {
@@ -111,11 +139,12 @@ void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void
     parser.wantedField = NoField;
     parser.countedFields = 0;
     parser.leadBytes = nullptr;
+    parser.utf8Fields = false;
     parser.handler = &handler;
     parser.context = context;
     parser.state = CsvState::RecordStart;
     parser.stopped = false;
-    parser.trailNext = false;
+    StartFieldCharacters(parser);
     parser.crBefore = false;
     parser.field = 0;
     parser.line = 1;
@@ -187,6 +216,7 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                     endRecord(parser.field + 1);
                     break;
                 }
+                StartFieldCharacters(parser);
                 state = CsvState::Unquoted;
                 [[fallthrough]];
             case CsvState::Unquoted: {
@@ -208,6 +238,7 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                 }
                 ++parser.field;
                 ++next;
+                StartFieldCharacters(parser);
                 // Most fields are unquoted: the next one stays in this state when it starts
                 // with a byte that is plain text here.
                 if (next == end || *next == '"' || EndsUnquotedRun(parser, *next)) {
@@ -271,6 +302,7 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                     endRecord(parser.field + 1);
                 } else {
                     // Text after the closing quote belongs to the field.
+                    StartFieldCharacters(parser);
                     state = CsvState::Unquoted;
                 }
                 break;

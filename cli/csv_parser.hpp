@@ -48,11 +48,20 @@ struct CsvParser {
     // With a character set of two-byte characters whose second byte may be ASCII (Shift_JIS,
     // GBK, Big5), the bytes that start one; null for every other character set.
     const bool* leadBytes;
+    // With leadBytes, the records may be UTF-8 too, field by field: a field that is
+    // well-formed UTF-8 up to a delimiter ends there, as a UTF-8 reader splits it.
+    bool utf8Fields;
     const CsvHandler* handler;
     void* context;
     CsvState state;
-    bool stopped;              // a handler stopped the reading
-    bool trailNext;            // the last byte began a two-byte character: the next ends it
+    bool stopped;    // a handler stopped the reading
+    bool trailNext;  // the last byte began a two-byte character: the next ends it
+    // With utf8Fields: the current field's unquoted bytes are well-formed UTF-8 so far, the
+    // last sequence still wanting `utf8Wanted` bytes, the next from `utf8Low` to `utf8High`.
+    bool fieldUtf8;
+    unsigned char utf8Wanted;
+    unsigned char utf8Low;
+    unsigned char utf8High;
     bool crBefore;             // the last byte inside quotes was a CR: an LF next ends no line
     std::size_t field;         // the current field of the record, counted from 0
     std::uint64_t line;        // the line of the next byte, from 1; CR, LF and CRLF end a line

@@ -17,6 +17,7 @@
 #include "identifier_text.hpp"
 #include "text_encoding.hpp"
 #include "verdict_text.hpp"
+#include "windows1252.hpp"
 
 namespace {
 
@@ -41,11 +42,13 @@ struct Reading {
     State state = State::StartRecord;
     std::vector<std::string> fields;
     std::string field;
+    std::string run;  // the field's bytes since it started or since its closing quote
 };
 
 void SaveField(Reading& r) {
     r.fields.push_back(r.field);
     r.field.clear();
+    r.run.clear();
 }
 
 void EndRecordAt(Reading& r, int c) {
@@ -57,6 +60,7 @@ void EndRecordAt(Reading& r, int c) {
 void ProcessSecondByte(Reading& r, int c) {
     r.field += static_cast<char>(c);
     if (r.state != State::InQuoted) {
+        r.run += static_cast<char>(c);
         r.state = State::InField;
     }
 }
@@ -83,6 +87,7 @@ void ProcessChar(Reading& r, int c) {
                 SaveField(r);
             } else {
                 r.field += static_cast<char>(c);
+                r.run = static_cast<char>(c);
                 r.state = State::InField;
             }
             return;
@@ -94,6 +99,7 @@ void ProcessChar(Reading& r, int c) {
                 r.state = State::StartField;
             } else {
                 r.field += static_cast<char>(c);
+                r.run += static_cast<char>(c);
             }
             return;
         case State::InQuoted:
@@ -114,6 +120,7 @@ void ProcessChar(Reading& r, int c) {
                 EndRecordAt(r, c);
             } else {
                 r.field += static_cast<char>(c);
+                r.run = static_cast<char>(c);
                 r.state = State::InField;
             }
             return;
@@ -125,9 +132,17 @@ void ProcessChar(Reading& r, int c) {
     }
 }
 
+// With `utf8Fields`, a delimiter after a lead byte still ends an unquoted field that is
+// well-formed UTF-8 up to it, as a reader that decodes each field as UTF-8 where it can splits.
+bool EndsUtf8Field(const Reading& r, bool utf8Fields, unsigned char next) {
+    std::size_t cut = 0;
+    return utf8Fields && r.state == State::InField &&
+           next == static_cast<unsigned char>(r.delimiter) && IsUtf8(r.run, true, cut);
+}
+
 // The records of the whole input, read line by line; false when it ends inside quotes.
 // With `leadBytes`, a lead byte and a byte from 0x40 up after it are one character.
-bool ReadWhole(std::string_view input, char delimiter, const bool* leadBytes,
+bool ReadWhole(std::string_view input, char delimiter, const bool* leadBytes, bool utf8Fields,
                std::vector<Record>& records) {
     Reading r;
     r.delimiter = delimiter;
@@ -144,7 +159,8 @@ bool ReadWhole(std::string_view input, char delimiter, const bool* leadBytes,
             auto c = static_cast<unsigned char>(input[i]);
             ProcessChar(r, c);
             if (leadBytes != nullptr && leadBytes[c] && i + 1 < lineEnd &&
-                static_cast<unsigned char>(input[i + 1]) >= 0x40) {
+                static_cast<unsigned char>(input[i + 1]) >= 0x40 &&
+                !EndsUtf8Field(r, utf8Fields, static_cast<unsigned char>(input[i + 1]))) {
                 ProcessSecondByte(r, static_cast<unsigned char>(input[++i]));
             }
         }
@@ -241,6 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (doubleBytes) {
         delimiter = (data[0] & 0x40) ? '|' : '\\';
     }
+    // The records may be UTF-8 too, field by field, as Windows reads a file without a mark.
+    bool utf8Fields = doubleBytes && (data[0] & 0x80) != 0;
     std::size_t wanted = (data[0] >> 2) & 3;
     TextEncoding encoding = (data[0] & 0x10) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     std::string error;
@@ -255,6 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.parser.countedFields = NoField;
     if (doubleBytes) {
         s.parser.leadBytes = leadBytes;
+        s.parser.utf8Fields = utf8Fields;
     }
     DropPieces();
     for (std::size_t at = 0; at < input.size(); at += pieceSize) {
@@ -263,7 +282,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool closed = FinishCsv(s.parser);
 
     std::vector<Record> records;
-    Require(ReadWhole(input, delimiter, doubleBytes ? leadBytes : nullptr, records) == closed,
+    Require(ReadWhole(input, delimiter, doubleBytes ? leadBytes : nullptr, utf8Fields, records) ==
+                closed,
             "the same inputs end inside quotes");
     Require(s.fieldCounts.size() == records.size(), "the same number of records");
     std::string expected;

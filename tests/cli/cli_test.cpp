@@ -1201,6 +1201,15 @@ TEST(TarvidoCliCsv, KeepsTwoByteCharactersWhole) {
             << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 80));
         EXPECT_EQ(run.status, 1) << run.err;
     }
+    if (OnWindows) {
+        // A file without a mark is read field by field as UTF-8 where it is UTF-8: a field that
+        // is UTF-8 up to the delimiter ends there, though its last byte (0x93 of the en dash)
+        // would start a character in the code page.
+        CliRun run = RunCsv(locale, {"--check", "--column=2", "--no-header", "--delimiter=|"},
+                            "12345678\xE2\x80\x93|12345678Z\n");
+        EXPECT_EQ(run.out, "12345678\xE2\x80\x93|12345678Z|valid|dni|12345678Z|\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
 }
 
 // Every way of asking for something the modes cannot do: status 2, one line, no output.
