@@ -1,10 +1,7 @@
 #include "csv_parser.hpp"
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
-
-using namespace tarvido;
 
 namespace {
 
@@ -44,13 +41,77 @@ const char* RunEnd(const char* next, const char* end, char stop) {
     return next;
 }
 
+// Every second byte of a two-byte character is from 0x40 up, never a quote or a line end.
+bool IsSecondByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x40;
+}
+
+// Takes the next byte of a field into the check that the field is well-formed UTF-8 so far,
+// with the sequences that Unicode lists: no overlong form, surrogate or code above U+10FFFF.
+void CheckUtf8Byte(CsvParser& parser, unsigned char c) {
+    if (!parser.fieldUtf8) {
+        return;
+    }
+    if (parser.utf8Wanted > 0) {
+        parser.fieldUtf8 = c >= parser.utf8Low && c <= parser.utf8High;
+        --parser.utf8Wanted;
+        parser.utf8Low = 0x80;
+        parser.utf8High = 0xBF;
+        return;
+    }
+    if (c < 0x80) {
+        return;
+    }
+    parser.utf8Low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    parser.utf8High = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    parser.utf8Wanted = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : 3;
+    parser.fieldUtf8 = c >= 0xC2 && c <= 0xF4;
+}
+
+// A new field starts: no pending second byte, and nothing yet against UTF-8.
+void StartFieldCharacters(CsvParser& parser) {
+    parser.trailNext = false;
+    parser.fieldUtf8 = parser.utf8Fields;
+    parser.utf8Wanted = 0;
+    parser.utf8Low = 0x80;
+    parser.utf8High = 0xBF;
+}
+
+// With two-byte characters, the first delimiter, CR or LF from `next` on that is not the second
+// byte of a character, or `end`. A lead byte at the end leaves its second byte for the next
+// read; one before a byte below 0x40 is a byte of its own, as a decoder takes it. With
+// utf8Fields, a field that is well-formed UTF-8 up to the delimiter ends there whatever the
+// byte before it, since such a field is read as UTF-8.
+const char* DoubleByteRunEnd(CsvParser& parser, const char* next, const char* end) {
+    for (; next < end; ++next) {
+        unsigned char c = static_cast<unsigned char>(*next);
+        bool second = parser.trailNext && IsSecondByte(*next);
+        bool utf8SoFar = parser.fieldUtf8 && parser.utf8Wanted == 0;
+        if (EndsUnquotedRun(parser, *next) && (!second || utf8SoFar)) {
+            parser.trailNext = false;
+            return next;
+        }
+        CheckUtf8Byte(parser, c);
+        parser.trailNext = !second && parser.leadBytes[c];
+    }
+    return end;
+}
+
 bool Wanted(const CsvParser& parser) {
     return parser.everyField || parser.field == parser.wantedField;
 }
 
-void EndField(const CsvParser& parser, const CsvHandler& handler) {
+// Past the wanted field, and once a record is known to have at least `countedFields`, only its
+// end matters; not so with two-byte characters, whose second byte may look like the delimiter
+// before a quote.
+bool PastCountedFields(const CsvParser& parser) {
+    return parser.field > parser.wantedField && parser.field + 1 >= parser.countedFields &&
+           parser.leadBytes == nullptr;
+}
+
+void EndField(const CsvParser& parser) {
     if (Wanted(parser)) {
-        handler.fieldEnd();
+        parser.handler->fieldEnd(parser.context);
     }
 }
 
@@ -70,34 +131,41 @@ void CountLines(CsvParser& parser, const char* begin, const char* end) {
     }
 }
 
-std::size_t Put(char* place, std::string_view text) {
-    std::memcpy(place, text.data(), text.size());
-    return text.size();
-}
-
 }  // namespace
 
-void StartCsv(CsvParser& parser, char delimiter) {
+void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void* context) {
     parser.delimiter = delimiter;
     parser.everyField = false;
     parser.wantedField = NoField;
+    parser.countedFields = 0;
+    parser.leadBytes = nullptr;
+    parser.utf8Fields = false;
+    parser.handler = &handler;
+    parser.context = context;
     parser.state = CsvState::RecordStart;
+    parser.stopped = false;
+    StartFieldCharacters(parser);
     parser.crBefore = false;
     parser.field = 0;
     parser.line = 1;
     parser.recordLine = 1;
 }
 
-void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handler) {
+bool FeedCsv(CsvParser& parser, std::string_view bytes) {
+    if (parser.stopped) {
+        return false;
+    }
+    const CsvHandler handler = *parser.handler;
+    void* context = parser.context;
     const char* next = bytes.data();
-    const char* end = next + bytes.size();
-    const char* copied = next;  // the bytes before this have been copied
+    const char* end = next + bytes.size();  // moved to `next` when a handler stops the reading
+    const char* copied = next;              // the bytes before this have been copied
     // Kept here, not in the parser, while the bytes are read: the handlers never look at it.
     CsvState state = parser.state;
     // A record ends at the CR or LF at `next`: its line end follows the record end.
     auto endRecord = [&](std::size_t fields) {
-        handler.copy(std::string_view(copied, static_cast<std::size_t>(next - copied)));
-        handler.recordEnd(fields);
+        handler.copy(context, std::string_view(copied, static_cast<std::size_t>(next - copied)));
+        parser.stopped = !handler.recordEnd(context, fields);
         copied = next;
         ++parser.line;
         state = CsvState::RecordStart;
@@ -107,6 +175,9 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
             } else if (*next == '\n') {
                 ++next;
             }
+        }
+        if (parser.stopped) {
+            end = next;
         }
     };
     while (next < end) {
@@ -135,39 +206,44 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                     break;
                 }
                 if (*next == parser.delimiter) {
-                    EndField(parser, handler);
+                    EndField(parser);
                     ++parser.field;
                     ++next;
                     break;
                 }
                 if (*next == '\r' || *next == '\n') {
-                    EndField(parser, handler);
+                    EndField(parser);
                     endRecord(parser.field + 1);
                     break;
                 }
+                StartFieldCharacters(parser);
                 state = CsvState::Unquoted;
                 [[fallthrough]];
             case CsvState::Unquoted: {
-                const char* stop = RunEnd(next, end, parser.delimiter);
+                const char* stop = parser.leadBytes == nullptr
+                                       ? RunEnd(next, end, parser.delimiter)
+                                       : DoubleByteRunEnd(parser, next, end);
                 if (stop > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)));
+                    handler.text(context,
+                                 std::string_view(next, static_cast<std::size_t>(stop - next)));
                 }
                 next = stop;
                 if (next == end) {
                     break;
                 }
-                EndField(parser, handler);
+                EndField(parser);
                 if (*next != parser.delimiter) {
                     endRecord(parser.field + 1);
                     break;
                 }
                 ++parser.field;
                 ++next;
+                StartFieldCharacters(parser);
                 // Most fields are unquoted: the next one stays in this state when it starts
                 // with a byte that is plain text here.
                 if (next == end || *next == '"' || EndsUnquotedRun(parser, *next)) {
                     state = CsvState::FieldStart;
-                } else if (parser.field > parser.wantedField) {
+                } else if (PastCountedFields(parser)) {
                     state = CsvState::Rest;
                 }
                 break;
@@ -197,7 +273,8 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 const char* quote = found ? static_cast<const char*>(found) : end;
                 CountLines(parser, next, quote);
                 if (quote > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(quote - next)));
+                    handler.text(context,
+                                 std::string_view(next, static_cast<std::size_t>(quote - next)));
                 }
                 next = quote;
                 if (next < end) {
@@ -212,29 +289,37 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                     // "" inside quotes: the second is the text.
                     state = CsvState::Quoted;
                     if (Wanted(parser)) {
-                        handler.text(std::string_view(next, 1));
+                        handler.text(context, std::string_view(next, 1));
                     }
                     ++next;
                 } else if (*next == parser.delimiter) {
-                    EndField(parser, handler);
+                    EndField(parser);
                     ++parser.field;
                     state = CsvState::FieldStart;
                     ++next;
                 } else if (*next == '\r' || *next == '\n') {
-                    EndField(parser, handler);
+                    EndField(parser);
                     endRecord(parser.field + 1);
                 } else {
                     // Text after the closing quote belongs to the field.
+                    StartFieldCharacters(parser);
                     state = CsvState::Unquoted;
                 }
                 break;
         }
     }
     parser.state = state;
-    handler.copy(std::string_view(copied, static_cast<std::size_t>(end - copied)));
+    if (parser.stopped) {
+        return false;
+    }
+    handler.copy(context, std::string_view(copied, static_cast<std::size_t>(end - copied)));
+    return true;
 }
 
-bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
+bool FinishCsv(CsvParser& parser) {
+    if (parser.stopped) {
+        return true;
+    }
     switch (parser.state) {
         case CsvState::RecordStart:
         case CsvState::AfterCr:
@@ -247,70 +332,8 @@ bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
         case CsvState::QuoteInQuoted:
             break;
     }
-    EndField(parser, handler);
-    handler.recordEnd(parser.field + 1);
+    EndField(parser);
+    parser.stopped = !parser.handler->recordEnd(parser.context, parser.field + 1);
     parser.state = CsvState::RecordStart;
     return true;
-}
-
-namespace {
-
-// The appended fields, composed once for the delimiter and padded, so that writing a verdict
-// takes copies of fixed size only: the start of each valid verdict (the delimiter, "valid" and
-// the kind, with delimiters) and each whole invalid one, the last for a missing field.
-constexpr std::size_t ValidHeadBytes = 16;
-constexpr std::size_t InvalidBytes = 40;
-char ComposedFor = '\0';
-char ValidHeads[IdKindCount][ValidHeadBytes + 1];
-std::size_t ValidHeadSizes[IdKindCount];
-char Invalids[IdReasonCount + 1][InvalidBytes + 1];
-std::size_t InvalidSizes[IdReasonCount + 1];
-
-void ComposeVerdictFields(char delimiter) {
-    for (int k = 0; k < IdKindCount; ++k) {
-        std::string_view name = KindName(static_cast<IdKind>(k));
-        ValidHeadSizes[k] = static_cast<std::size_t>(
-            std::snprintf(ValidHeads[k], sizeof ValidHeads[k], "%cvalid%c%.*s%c", delimiter,
-                          delimiter, static_cast<int>(name.size()), name.data(), delimiter));
-    }
-    for (int r = 0; r <= IdReasonCount; ++r) {
-        std::string_view name =
-            r == IdReasonCount ? "missing-field" : ReasonName(static_cast<IdReason>(r));
-        InvalidSizes[r] = static_cast<std::size_t>(std::snprintf(
-            Invalids[r], sizeof Invalids[r], "%cinvalid%c%c%c%.*s", delimiter, delimiter, delimiter,
-            delimiter, static_cast<int>(name.size()), name.data()));
-    }
-    ComposedFor = delimiter;
-}
-
-}  // namespace
-
-std::size_t WriteVerdictFields(char* place, char delimiter, bool first, const IdVerdict* verdict) {
-    if (ComposedFor != delimiter) {
-        ComposeVerdictFields(delimiter);
-    }
-    // Without the leading delimiter, everything is copied from one byte further on.
-    std::size_t skip = first ? 1 : 0;
-    if (verdict == nullptr || verdict->reason != IdReason::None) {
-        auto r = verdict == nullptr ? IdReasonCount : static_cast<int>(verdict->reason);
-        std::memcpy(place, Invalids[r] + skip, InvalidBytes);
-        return InvalidSizes[r] - skip;
-    }
-    auto k = static_cast<int>(verdict->kind);
-    std::size_t size = ValidHeadSizes[k] - skip;
-    std::memcpy(place, ValidHeads[k] + skip, ValidHeadBytes);
-    std::memcpy(place + size, verdict->normalised, IdLength);
-    place[size + IdLength] = delimiter;
-    return size + IdLength + 1;
-}
-
-std::size_t WriteHeaderFields(char* place, char delimiter, bool first) {
-    std::size_t size = 0;
-    for (std::string_view name : {"check", "kind", "normal", "reason"}) {
-        if (!first || size > 0) {
-            place[size++] = delimiter;
-        }
-        size += Put(place + size, name);
-    }
-    return size;
 }

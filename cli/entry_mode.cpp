@@ -6,10 +6,10 @@
 #include <string>
 
 #include "check_letter.hpp"
-#include "encoding.hpp"
 #include "exit_status.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
+#include "text_encoding.hpp"
 
 using namespace tarvido;
 

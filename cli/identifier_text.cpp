@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "encoding.hpp"
+#include "text_encoding.hpp"
 
 using namespace tarvido;
 

@@ -5,8 +5,8 @@
 
 #include "identifier.hpp"
 
-// Bytes in Windows-1252, decoded as encoding.hpp says. Plain bytes, only ASCII, are the same in
-// every character set. The result stays valid until the next call.
+// Bytes in Windows-1252, decoded as text_encoding.hpp says. Plain bytes, only ASCII, are the same
+// in every character set. The result stays valid until the next call.
 std::string_view InWindows1252(std::string_view bytes, bool plain);
 
 // An identifier that arrives in pieces: each piece is added, then the verdict is taken, which

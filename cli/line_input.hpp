@@ -17,7 +17,3 @@ void ReadLines(LinePieceHandler handle);
 // One read of standard input, at most 64 KiB; empty at its end. The bytes stay valid until the
 // next read. Without `flushFirst`, the waiting output is held back.
 std::string_view ReadBlock(bool flushFirst);
-
-// One read of standard input, at most 64 KiB; empty at its end. The bytes stay valid until the
-// next read. Without `flushFirst`, the waiting output is held back.
-std::string_view ReadBlock(bool flushFirst);

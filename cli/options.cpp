@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "exit_status.hpp"
-#include "output.hpp"
 #include "platform_io.hpp"
 #include "version.hpp"
 
@@ -26,8 +26,9 @@ constexpr char Usage[] =
     "\n"
     "  --raw         entries and output are Windows-1252 bytes, passed unchanged\n"
     "                (by default they are in the locale's character set, or on Windows\n"
-    "                the ANSI code page; a UTF-8 or UTF-16LE byte-order mark at the start\n"
-    "                of standard input switches it to that, with UTF-8 output)\n"
+    "                the ANSI code page, or UTF-8 for each line or field that is UTF-8;\n"
+    "                a UTF-8 or UTF-16LE byte-order mark at the start of standard input\n"
+    "                switches it to that, with UTF-8 output)\n"
     "  --encoding=E  entries and output are in E: ansi (the system's own: the locale's\n"
     "                character set, or the ANSI code page), utf-8, utf-16le (output in\n"
     "                UTF-8) or cp1252 (the same as --raw). A console is Unicode always\n"
@@ -41,21 +42,23 @@ constexpr char Usage[] =
     "  --strict      with --check, a company's control must be a letter for the classes\n"
     "                N P Q R S W and a digit for A B E H\n"
     "  --column=COL  with --check, read CSV on standard input and check the field COL of\n"
-    "                each record, a header name or a field number from 1. Writes every\n"
+    "                each record, a header name or a field number from 1 (a name of\n"
+    "                digits only with a blank around it: --column=' 2023'). Writes every\n"
     "                record unchanged with four fields added: valid or invalid, the KIND,\n"
     "                the normal form and the REASON (or missing-field), left empty when\n"
     "                they do not apply; the header gets check, kind, normal and reason\n"
-    "  --delimiter=C with --column, the delimiter: a blank, ASCII punctuation other than\n"
-    "                '\"' and '-', or \\t or tab for TAB (by default the most frequent of\n"
-    "                \",\", \";\" and TAB outside quotes in the first record)\n"
+    "  --delimiter=C with --column, the delimiter: a TAB (also \\t or tab), a blank, or\n"
+    "                ASCII punctuation other than '\"' and '-' (by default the one of\n"
+    "                \";\", \",\" and TAB that splits the header, and the most of the next\n"
+    "                records into as many fields, guessed from the first MiB)\n"
     "  --no-header   with --column, the first record is data, and COL must be a number\n"
     "  --generate=N  instead, print N random valid IDs, one a line, every number of the\n"
     "                kind equally likely\n"
     "  --kind=KIND   what --generate prints: dni (the default), nie, klm or entity\n"
     "  --seed=S      a whole number; the same S gives the same IDs on every machine,\n"
     "                and without it every run differs\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n"
+    "  --help        show this text, wherever it stands among the options\n"
+    "  --version     show the version, likewise\n"
     "\n"
     "Exit status: 0 every entry got a letter (with --check: every ID is valid), 1 some\n"
     "entry got a message (some ID is invalid), 2 usage error, 3 read, write or conversion\n"
@@ -79,7 +82,8 @@ std::uint64_t NumberOption(std::string_view argument, std::string_view name) {
     return number;
 }
 
-// COL of --column=COL: a field number when it is all digits, else a header name.
+// COL of --column=COL: a field number when it is all digits, else a header name. A name of
+// digits only is given with a blank around it, which the match ignores.
 void ParseColumn(std::string_view value, CliOptions& options) {
     if (value.empty()) {
         ExitWithUsageError("--column= takes a header name or a field number");
@@ -91,32 +95,62 @@ void ParseColumn(std::string_view value, CliOptions& options) {
     }
     std::size_t number = 0;
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || number == 0) {
+    if (error == std::errc::result_out_of_range) {
+        ExitWithUsageError("--column= takes a field number of at most " + std::to_string(SIZE_MAX));
+    }
+    if (number == 0) {
         ExitWithUsageError("--column= takes a field number from 1");
     }
     options.columnNumber = number;
 }
 
+// ASCII punctuation, whatever the locale says of other bytes: a byte above 0x7F may be half of
+// a character, or one that the output's character set lacks.
+bool IsAsciiPunctuation(char c) {
+    return c > ' ' && c < 0x7F && std::isalnum(static_cast<unsigned char>(c)) == 0;
+}
+
 // One character that can never be part of the fields that --column adds: a TAB, a blank, or
 // ASCII punctuation other than the quote and "-".
 char DelimiterOption(std::string_view value) {
-    if (value == "\\t" || value == "tab") {
+    if (value == "\\t" || value == "tab" || value == "\t") {
         return '\t';
     }
     if (value.size() == 1 &&
-        (value[0] == ' ' || (std::ispunct(static_cast<unsigned char>(value[0])) &&
-                             value[0] != '"' && value[0] != '-'))) {
+        (value[0] == ' ' || (IsAsciiPunctuation(value[0]) && value[0] != '"' && value[0] != '-'))) {
         return value[0];
     }
     ExitWithUsageError(
-        "--delimiter= takes \\t or tab for TAB, a blank, or one ASCII punctuation "
+        "--delimiter= takes a TAB (or \\t or tab), a blank, or one ASCII punctuation "
         "character other than '\"' and '-'");
+}
+
+// --help or --version, the first of them, wherever it stands among the options: whoever adds
+// it to a command line wants the answer, not a complaint about the rest.
+const char* AnswerAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "--help") {
+            return Usage;
+        }
+        if (argument == "--version") {
+            return "Tarvido " TARVIDO_VERSION "\n";
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 CliOptions ParseOptions(int argc, char** argv) {
     CliOptions options;
+    options.text = AnswerAsked(argc, argv);
+    if (options.text) {
+        return options;
+    }
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
@@ -154,12 +188,6 @@ CliOptions ParseOptions(int argc, char** argv) {
                    argument == "--column" || argument == "--delimiter" ||
                    argument == "--encoding") {
             ExitWithUsageError(std::string(argument) + " takes its value after \"=\"");
-        } else if (argument == "--help") {
-            options.text = Usage;
-            return options;
-        } else if (argument == "--version") {
-            options.text = "Tarvido " TARVIDO_VERSION "\n";
-            return options;
         } else {
             ExitWithUsageError("unknown option '" + std::string(argument) + "'");
         }

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "encoding.hpp"
 #include "identifier.hpp"
+#include "text_encoding.hpp"
 
 struct CliOptions {
     std::vector<std::string_view> entries;  // entries or identifiers; none: read standard input

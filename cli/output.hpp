@@ -1,12 +1,8 @@
-// Standard output through one fixed buffer, and the way the command line fails.
+// Standard output through one fixed buffer.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
-
-// Reports what failed with the system's reason, and exits with IoError. Each platform's file
-// gives the reason in its own way.
-[[noreturn]] void ExitWithIoError(const char* what);
 
 // Queues one line: the text, then LF. Lines are short, far below the queue's 64 KiB.
 void PrintLine(std::string_view text);
@@ -21,3 +17,6 @@ void OutputAdded(std::size_t size);
 
 // Writes out everything queued.
 void Flush();
+
+// Forgets what is queued, as when a usage error turns up before anything was to be written.
+void DropOutput();

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "exit_status.hpp"
-#include "output.hpp"
 #include "platform_io.hpp"
 
 void StartPlatform() {
@@ -27,6 +26,11 @@ char** CommandLineArguments(int&, char** argv) {
 TextEncoding ArgumentEncoding(std::optional<TextEncoding> chosen) {
     TextEncoding encoding = chosen.value_or(TextEncoding::Ansi);
     return encoding == TextEncoding::Utf16Le ? TextEncoding::Utf8 : encoding;
+}
+
+// The locale says what its users' files hold.
+TextEncoding UnmarkedInputEncoding() {
+    return TextEncoding::Ansi;
 }
 
 bool StandardInputIsConsole() {
@@ -63,9 +67,11 @@ void WriteStandardOutput(const char* bytes, std::size_t size) {
     }
 }
 
-void KeepOutputLineEnds() {
-    // Lines end in LF here, and nothing is ever added to them.
+void KeepOutputLineEnds(TextEncoding) {
+    // Lines end in LF here, and nothing is ever added to them; bytes are never converted.
 }
+
+void EndStandardOutput() {}
 
 void PrintError(std::string_view message) {
     std::fprintf(stderr, "tarvido-cli: %.*s\n", static_cast<int>(message.size()), message.data());

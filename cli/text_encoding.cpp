@@ -1,4 +1,4 @@
-#include "encoding.hpp"
+#include "text_encoding.hpp"
 
 #include "locale_charset.hpp"
 #include "unicode.hpp"
@@ -10,11 +10,20 @@ namespace {
 
 TextEncoding Entries = TextEncoding::Ansi;
 TextEncoding Output = TextEncoding::Ansi;
-TextEncoding Arguments = TextEncoding::Ansi;
+
+// With AnsiOrUtf8: whether these bytes, a whole text or a part of one, are read as UTF-8. Plain
+// ASCII goes to the ANSI side, which passes it through as it is.
+bool ReadAsUtf8(std::string_view bytes, bool textEnds) {
+    std::size_t cut = 0;
+    return !IsAscii(bytes) && IsUtf8(bytes, textEnds, cut);
+}
 
 std::string_view DecodeFrom(TextEncoding encoding, std::string_view bytes, std::string& converted) {
     if (encoding == TextEncoding::Windows1252) {
         return bytes;
+    }
+    if (encoding == TextEncoding::AnsiOrUtf8) {
+        encoding = ReadAsUtf8(bytes, true) ? TextEncoding::Utf8 : TextEncoding::Ansi;
     }
     // The system's conversion may still hold a character from the entry's earlier part.
     if (encoding == TextEncoding::Ansi) {
@@ -65,9 +74,8 @@ bool UseEncodings(TextEncoding entries, TextEncoding output, TextEncoding argume
                   std::string& error) {
     Entries = entries;
     Output = output;
-    Arguments = arguments;
-    if (entries == TextEncoding::Ansi || output == TextEncoding::Ansi ||
-        arguments == TextEncoding::Ansi) {
+    if (entries == TextEncoding::Ansi || entries == TextEncoding::AnsiOrUtf8 ||
+        output == TextEncoding::Ansi || arguments == TextEncoding::Ansi) {
         return OpenLocaleConversion(error);
     }
     return true;
@@ -77,17 +85,17 @@ std::string_view DecodeToWindows1252(std::string_view bytes, std::string& conver
     return DecodeFrom(Entries, bytes, converted);
 }
 
-std::string_view DecodeArgumentToWindows1252(std::string_view bytes, std::string& converted) {
-    return DecodeFrom(Arguments, bytes, converted);
-}
-
 std::size_t DecodePartToWindows1252(std::string_view part, std::string& converted) {
     converted.clear();
     if (Entries == TextEncoding::Windows1252) {
         converted.assign(part);
         return 0;
     }
-    if (Entries == TextEncoding::Ansi) {
+    TextEncoding encoding = Entries;
+    if (encoding == TextEncoding::AnsiOrUtf8) {
+        encoding = ReadAsUtf8(part, false) ? TextEncoding::Utf8 : TextEncoding::Ansi;
+    }
+    if (encoding == TextEncoding::Ansi) {
         return LinePartToWindows1252(part, converted);
     }
     return Utf8ToWindows1252(part, false, converted);
@@ -95,10 +103,6 @@ std::size_t DecodePartToWindows1252(std::string_view part, std::string& converte
 
 void EncodeFromWindows1252(std::string_view text, std::string& converted) {
     EncodeIn(Output, text, converted);
-}
-
-void EncodeArgumentFromWindows1252(std::string_view text, std::string& converted) {
-    EncodeIn(Arguments, text, converted);
 }
 
 bool EntriesAreWindows1252() {

@@ -16,6 +16,22 @@ bool IsLowSurrogate(char32_t unit) {
 
 }  // namespace
 
+void Utf8WithoutControls(std::string_view text, std::string& shown) {
+    shown.clear();
+    while (!text.empty()) {
+        char32_t character = static_cast<unsigned char>(text[0]);
+        std::size_t length = character < 0x80 ? 1 : Utf8SequenceLength(text, character);
+        bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
+        if (length == 0 || control) {
+            shown += '?';
+            text.remove_prefix(length == 0 ? 1 : length);
+        } else {
+            shown.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+}
+
 std::size_t Utf16ToUtf8(const char16_t* units, std::size_t count, char16_t& pendingHigh,
                         char* out) {
     std::size_t size = 0;

@@ -108,4 +108,22 @@ bool IsCutUtf8(std::string_view text) noexcept {
     return true;
 }
 
+bool IsUtf8(std::string_view text, bool textEnds, std::size_t& cut) noexcept {
+    cut = 0;
+    while (!text.empty()) {
+        char32_t character = 0;
+        std::size_t length =
+            static_cast<unsigned char>(text[0]) < 0x80 ? 1 : Utf8SequenceLength(text, character);
+        if (length == 0) {
+            if (!textEnds && IsCutUtf8(text)) {
+                cut = text.size();
+                return true;
+            }
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 }  // namespace tarvido

@@ -22,4 +22,9 @@ std::size_t Utf8SequenceLength(std::string_view text, char32_t& character) noexc
 // its end.
 bool IsCutUtf8(std::string_view text) noexcept;
 
+// Whether all of `text` is well-formed UTF-8. Unless the text ends with this part, a character
+// that the part cuts short is allowed, and `cut` gets the count of its bytes (0 when there is
+// none).
+bool IsUtf8(std::string_view text, bool textEnds, std::size_t& cut) noexcept;
+
 }  // namespace tarvido

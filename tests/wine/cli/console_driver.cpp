@@ -1,6 +1,6 @@
 // Runs tarvido-cli.exe in a console, as a user at the keyboard would: types lines into the
 // console's input and reads back the characters on its screen.
-//   console_driver.exe PROGRAM typing|check|ctrl-c
+//   console_driver.exe PROGRAM typing|check|ctrl-c|csv|long-line|long-output
 #include <windows.h>
 
 #include <cstring>
@@ -86,8 +86,11 @@ void ExpectOnScreen(const std::wstring& wanted, std::size_t times = 1) {
        static_cast<unsigned>(times), Utf8(text).c_str());
 }
 
-// A console of our own, and the program in it, reading and writing that console.
-PROCESS_INFORMATION StartInConsole(const std::string& program, const char* options) {
+// A console of our own, and the program in it, reading and writing that console, unless a file
+// is given for its input or output. The screen holds `rows` rows.
+PROCESS_INFORMATION StartInConsole(const std::string& program, const char* options,
+                                   HANDLE inputFile = nullptr, HANDLE outputFile = nullptr,
+                                   SHORT rows = 0) {
     FreeConsole();
     ok(AllocConsole(), "AllocConsole: error %lu", GetLastError());
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -96,11 +99,15 @@ PROCESS_INFORMATION StartInConsole(const std::string& program, const char* optio
     Screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
     ok(Input != INVALID_HANDLE_VALUE && Screen != INVALID_HANDLE_VALUE, "no console handles");
+    if (rows > 0) {
+        ok(SetConsoleScreenBufferSize(Screen, {200, rows}), "SetConsoleScreenBufferSize: error %lu",
+           GetLastError());
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = Input;
-    startup.hStdOutput = Screen;
+    startup.hStdInput = inputFile != nullptr ? inputFile : Input;
+    startup.hStdOutput = outputFile != nullptr ? outputFile : Screen;
     startup.hStdError = Screen;
     std::string commandLine = "\"" + program + "\" " + options;
     PROCESS_INFORMATION process{};
@@ -150,6 +157,106 @@ void Check(const std::string& program) {
     ExpectExit(process, 1);
 }
 
+// A file of the prefix's temporary folder, removed when it is closed, that the program inherits.
+HANDLE TemporaryFile(const std::string& bytes) {
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"tcl", 0, path);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                              CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ok(file != INVALID_HANDLE_VALUE, "cannot make a temporary file: error %lu", GetLastError());
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    return file;
+}
+
+std::string FileBytes(HANDLE file) {
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    bytes.resize(read);
+    return bytes;
+}
+
+// A CSV file's records on the screen as the characters they are: an ANSI file in the code page
+// (1252 here), a UTF-8 file without a mark as UTF-8, and a file's mark not at all.
+void Csv(const std::string& program) {
+    struct {
+        const char* bytes;
+        const wchar_t* shown;
+    } const files[] = {
+        {"Nombre;Direcci\xF3n;DNI\r\nGarc\xED"
+         "a;C/ Mayor;12345678Z\r\n",
+         L"Nombre;Direcci\u00F3n;DNI;check;kind;normal;reason\n"
+         L"Garc\u00EDa;C/ Mayor;12345678Z;valid;dni;12345678Z;\n"},
+        {"Nombre;DNI\r\nGarc\xC3\xAD"
+         "a;12345678\xE2\x80\x93Z\r\n",
+         L"Nombre;DNI;check;kind;normal;reason\n"
+         L"Garc\u00EDa;12345678\u2013Z;valid;dni;12345678Z;\n"},
+        {"\xEF\xBB\xBFNombre;DNI\r\nAna;12345678Z\r\n",
+         L"Nombre;DNI;check;kind;normal;reason\nAna;12345678Z;valid;dni;12345678Z;\n"},
+    };
+    for (const auto& file : files) {
+        HANDLE input = TemporaryFile(file.bytes);
+        PROCESS_INFORMATION process = StartInConsole(program, "--check --column=DNI", input);
+        ExpectExit(process, 0);
+        CloseHandle(input);
+        std::wstring screen = ScreenText();
+        ok(screen.starts_with(file.shown), "for %s the screen shows:\n%s",
+           Printable(file.bytes).c_str(), Utf8(screen).c_str());
+    }
+}
+
+// A typed line longer than one console read, with a character of two UTF-16 units where the
+// first read ends: it reaches the output whole.
+void LongLine(const std::string& program) {
+    HANDLE output = TemporaryFile("");
+    PROCESS_INFORMATION process =
+        StartInConsole(program, "--check --column=2 --no-header", nullptr, output);
+    Type(std::wstring(8191, L'x') + L"\U0001F600,12345678Z\r");
+    Type(L"\x1A\r");
+    ExpectExit(process, 0);
+    std::string expected =
+        std::string(8191, 'x') + "\xF0\x9F\x98\x80,12345678Z,valid,dni,12345678Z,\r\n";
+    std::string bytes = FileBytes(output);
+    ok(bytes == expected, "the output is %u bytes, expected %u; it ends \"%s\"",
+       static_cast<unsigned>(bytes.size()), static_cast<unsigned>(expected.size()),
+       Printable(bytes.substr(bytes.size() > 60 ? bytes.size() - 60 : 0)).c_str());
+    CloseHandle(output);
+}
+
+// Records longer than the output's buffer of 64 KiB, written to the console: no character of
+// three bytes that a write cuts in two is lost, whatever its place.
+void LongOutput(const std::string& program) {
+    constexpr int Euros = 11000;
+    std::string euros;
+    for (int i = 0; i < Euros; ++i) {
+        euros += "\xE2\x82\xAC";
+    }
+    std::string file =
+        "\xEF\xBB\xBF"
+        "a,nif\r\n";
+    for (const char* start : {"", "x", "xx", "", "x", "xx"}) {
+        file += start + euros + ",12345678Z\r\n";
+    }
+    HANDLE input = TemporaryFile(file);
+    PROCESS_INFORMATION process =
+        StartInConsole(program, "--check --column=2", input, nullptr, 2000);
+    ExpectExit(process, 0);
+    CloseHandle(input);
+    std::wstring screen = ScreenText();
+    ok(Count(screen, L"\u20AC") == 6 * Euros && Count(screen, L"\uFFFD") == 0 &&
+           Count(screen, L"valid") == 6,
+       "the screen shows %u euro signs, expected %u, %u U+FFFD, and %u verdicts",
+       static_cast<unsigned>(Count(screen, L"\u20AC")), static_cast<unsigned>(6 * Euros),
+       static_cast<unsigned>(Count(screen, L"\uFFFD")),
+       static_cast<unsigned>(Count(screen, L"valid")));
+}
+
 BOOL WINAPI KeepDriver(DWORD) {
     return TRUE;
 }
@@ -169,7 +276,8 @@ void ControlC(const std::string& program) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::printf("usage: console_driver.exe PROGRAM typing|check|ctrl-c\n");
+        std::printf(
+            "usage: console_driver.exe PROGRAM typing|check|ctrl-c|csv|long-line|long-output\n");
         return 2;
     }
     std::string scenario = argv[2];
@@ -179,6 +287,12 @@ int main(int argc, char** argv) {
         Check(argv[1]);
     } else if (scenario == "ctrl-c") {
         ControlC(argv[1]);
+    } else if (scenario == "csv") {
+        Csv(argv[1]);
+    } else if (scenario == "long-line") {
+        LongLine(argv[1]);
+    } else if (scenario == "long-output") {
+        LongOutput(argv[1]);
     } else {
         ok(false, "unknown scenario %s", argv[2]);
     }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -19,6 +20,9 @@ namespace {
 bool LocaleIsUtf8 = false;
 iconv_t FromLocale = reinterpret_cast<iconv_t>(-1);  // locale bytes -> wchar_t
 iconv_t ToLocale = reinterpret_cast<iconv_t>(-1);    // wchar_t -> locale bytes
+// Whole names to and from UTF-8, apart from the lines' conversion and its pending state.
+iconv_t LocaleToUtf8Names = reinterpret_cast<iconv_t>(-1);
+iconv_t Utf8ToLocaleNames = reinterpret_cast<iconv_t>(-1);
 
 // Longer than the longest character of any character set: a cut-off sequence longer than this
 // is taken as invalid, so that a caller who passes it again always makes progress.
@@ -26,6 +30,15 @@ constexpr std::size_t LongestCharacter = 16;
 
 // Some of the current line has gone through iconv, which may hold its last character back.
 bool LinePending = false;
+
+// A character set of one byte a character (CP1255, CP1258, ISO-8859-15...) is read through a
+// table of its bytes, each converted alone. iconv joins a letter and the combining mark after it
+// into one character where glibc knows a composed form (CP1255's Hebrew points, CP1258's tones),
+// but Windows and the window count them as the two characters that they are.
+bool SingleByte = false;
+constexpr char32_t NoCharacter = 0xFFFFFFFF;
+char32_t HighByteCharacters[128];  // the bytes 0x80-0xFF; NoCharacter where the set has none
+char HighWindows1252Bytes[128];    // the locale's byte for Windows-1252's 0x80-0xFF, or "?"
 
 void AppendWide(const wchar_t* wide, std::size_t count, std::string& converted) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -77,6 +90,54 @@ std::size_t IconvToWindows1252(std::string_view text, bool lineEnds, std::string
     return 0;
 }
 
+// The character of each byte 0x80-0xFF alone, when every such byte is a whole character or none;
+// false when one of them begins a longer character.
+bool ReadSingleByteTable() {
+    if (MB_CUR_MAX != 1) {
+        return false;
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
+        char bytes[1] = {static_cast<char>(byte)};
+        char* in = bytes;
+        std::size_t inLeft = 1;
+        wchar_t wide[4];
+        char* out = reinterpret_cast<char*>(wide);
+        std::size_t outLeft = sizeof wide;
+        if (iconv(FromLocale, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+            if (errno != EILSEQ) {
+                return false;
+            }
+            HighByteCharacters[byte - 0x80] = NoCharacter;
+            continue;
+        }
+        // The character that iconv holds back to see whether a mark follows.
+        iconv(FromLocale, nullptr, nullptr, &out, &outLeft);
+        if (sizeof wide - outLeft != sizeof(wchar_t)) {
+            return false;
+        }
+        HighByteCharacters[byte - 0x80] = static_cast<char32_t>(wide[0]);
+    }
+    iconv(FromLocale, nullptr, nullptr, nullptr, nullptr);
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        char32_t character = Windows1252ToUnicode(static_cast<unsigned char>(c));
+        HighWindows1252Bytes[c - 0x80] = '?';
+        for (int byte = 0xFF; byte >= 0x80; --byte) {
+            if (HighByteCharacters[byte - 0x80] == character) {
+                HighWindows1252Bytes[c - 0x80] = static_cast<char>(byte);
+            }
+        }
+    }
+    return true;
+}
+
+void SingleByteToWindows1252(std::string_view text, std::string& converted) {
+    for (unsigned char c : text) {
+        char32_t character = c < 0x80 ? c : HighByteCharacters[c - 0x80];
+        converted += character == NoCharacter ? '?' : UnicodeToWindows1252(character);
+    }
+}
+
 // Appends `text` in Windows-1252 and returns how many bytes at its end begin a character that
 // the line's next part ends; none when the line ends here.
 std::size_t FromLocaleToWindows1252(std::string_view text, bool lineEnds, std::string& converted) {
@@ -88,6 +149,10 @@ std::size_t FromLocaleToWindows1252(std::string_view text, bool lineEnds, std::s
     }
     if (LocaleIsUtf8) {
         return Utf8ToWindows1252(text, lineEnds, converted);
+    }
+    if (SingleByte) {
+        SingleByteToWindows1252(text, converted);
+        return 0;
     }
     return IconvToWindows1252(text, lineEnds, converted);
 }
@@ -105,10 +170,15 @@ bool OpenLocaleConversion(std::string& error) {
     }
     FromLocale = iconv_open("WCHAR_T", codeset.c_str());
     ToLocale = iconv_open(codeset.c_str(), "WCHAR_T");
-    if (FromLocale == reinterpret_cast<iconv_t>(-1) || ToLocale == reinterpret_cast<iconv_t>(-1)) {
+    LocaleToUtf8Names = iconv_open("UTF-8", codeset.c_str());
+    Utf8ToLocaleNames = iconv_open(codeset.c_str(), "UTF-8");
+    if (FromLocale == reinterpret_cast<iconv_t>(-1) || ToLocale == reinterpret_cast<iconv_t>(-1) ||
+        LocaleToUtf8Names == reinterpret_cast<iconv_t>(-1) ||
+        Utf8ToLocaleNames == reinterpret_cast<iconv_t>(-1)) {
         error = "cannot convert between " + codeset + " and Windows-1252";
         return false;
     }
+    SingleByte = ReadSingleByteTable();
     return true;
 }
 
@@ -130,6 +200,12 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     }
     if (LocaleIsUtf8) {
         Windows1252ToUtf8(text, converted);
+        return;
+    }
+    if (SingleByte) {
+        for (unsigned char c : text) {
+            converted += c < 0x80 ? static_cast<char>(c) : HighWindows1252Bytes[c - 0x80];
+        }
         return;
     }
     std::wstring wide;
@@ -160,4 +236,66 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     std::size_t outLeft = sizeof bytes;
     iconv(ToLocale, nullptr, nullptr, &out, &outLeft);
     converted.append(bytes, sizeof bytes - outLeft);
+}
+
+namespace {
+
+// A whole text through `conversion`, with `replacement` for each byte that it cannot convert.
+void ConvertWhole(iconv_t conversion, std::string_view text, std::string_view replacement,
+                  std::string& converted) {
+    converted.clear();
+    iconv(conversion, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    for (;;) {
+        char bytes[256];
+        char* out = bytes;
+        std::size_t outLeft = sizeof bytes;
+        bool stopped = inLeft > 0 && iconv(conversion, &in, &inLeft, &out, &outLeft) ==
+                                         static_cast<std::size_t>(-1);
+        int reason = errno;
+        if (inLeft == 0) {
+            // The end: back to the initial shift state.
+            iconv(conversion, nullptr, nullptr, &out, &outLeft);
+        }
+        converted.append(bytes, sizeof bytes - outLeft);
+        if (inLeft == 0) {
+            return;
+        }
+        if (stopped && reason != E2BIG) {
+            converted += replacement;
+            ++in;
+            --inLeft;
+        }
+    }
+}
+
+}  // namespace
+
+void LocaleToUtf8(std::string_view text, std::string& utf8) {
+    if (LocaleIsUtf8) {
+        utf8.assign(text);
+        return;
+    }
+    ConvertWhole(LocaleToUtf8Names, text, "\xEF\xBF\xBD", utf8);
+}
+
+void Utf8ToLocale(std::string_view utf8, std::string& text) {
+    if (LocaleIsUtf8) {
+        text.assign(utf8);
+        return;
+    }
+    ConvertWhole(Utf8ToLocaleNames, utf8, "?", text);
+}
+
+// A byte that the locale's decoder cannot end alone starts a longer character. UTF-8 has no
+// such character with an ASCII byte in it, so only other character sets count.
+bool IsLocaleLeadByte(unsigned char byte) {
+    if (LocaleIsUtf8 || byte < 0x80) {
+        return false;
+    }
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    char c = static_cast<char>(byte);
+    return std::mbrtowc(&wide, &c, 1, &state) == static_cast<std::size_t>(-2);
 }
