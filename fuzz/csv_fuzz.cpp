@@ -15,6 +15,7 @@
 #include "csv_parser.hpp"
 #include "identifier.hpp"
 #include "identifier_text.hpp"
+#include "text.hpp"
 #include "text_encoding.hpp"
 #include "verdict_text.hpp"
 #include "windows1252.hpp"
