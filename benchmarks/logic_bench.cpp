@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "check_letter.hpp"
-#include "text_to_integer.hpp"
 #include "identifier.hpp"
 #include "identifier_generation.hpp"
+#include "text_to_integer.hpp"
+
+using namespace tarvido;
 
 // Counted by the replaced operator new in counting_new.cpp.
 extern long Allocations;

@@ -9,6 +9,8 @@
 #include "line_input.hpp"
 #include "output.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 bool Strict = false;
@@ -19,20 +21,18 @@ bool LineStarted = false;  // some of the current line has come in an earlier pi
 // once and padded, so that printing a verdict takes copies of fixed size only.
 constexpr std::size_t HeadBytes = 16;
 constexpr std::size_t InvalidLineBytes = 40;
-constexpr int KindCount = static_cast<int>(IdKind::Entity) + 1;
-constexpr int ReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
-char ValidHeads[KindCount][HeadBytes];
-std::size_t ValidHeadSizes[KindCount];
-char InvalidLines[ReasonCount][InvalidLineBytes];
-std::size_t InvalidLineSizes[ReasonCount];
+char ValidHeads[IdKindCount][HeadBytes];
+std::size_t ValidHeadSizes[IdKindCount];
+char InvalidLines[IdReasonCount][InvalidLineBytes];
+std::size_t InvalidLineSizes[IdReasonCount];
 
 void ComposeVerdictLines() {
-    for (int k = 0; k < KindCount; ++k) {
+    for (int k = 0; k < IdKindCount; ++k) {
         std::string_view name = KindName(static_cast<IdKind>(k));
         ValidHeadSizes[k] = static_cast<std::size_t>(std::snprintf(
             ValidHeads[k], HeadBytes, "valid\t%.*s\t", static_cast<int>(name.size()), name.data()));
     }
-    for (int r = 0; r < ReasonCount; ++r) {
+    for (int r = 0; r < IdReasonCount; ++r) {
         std::string_view name = ReasonName(static_cast<IdReason>(r));
         InvalidLineSizes[r] = static_cast<std::size_t>(
             std::snprintf(InvalidLines[r], InvalidLineBytes, "invalid\t-\t-\t%.*s\n",

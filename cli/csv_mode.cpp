@@ -13,6 +13,8 @@
 #include "output.hpp"
 #include "platform_io.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 // The start of the input is held until the first record has ended for every delimiter that

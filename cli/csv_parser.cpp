@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace tarvido;
+
 namespace {
 
 // The word scan below numbers bytes from the lowest address up.
@@ -258,24 +260,22 @@ namespace {
 // the kind, with delimiters) and each whole invalid one, the last for a missing field.
 constexpr std::size_t ValidHeadBytes = 16;
 constexpr std::size_t InvalidBytes = 40;
-constexpr int KindCount = static_cast<int>(IdKind::Entity) + 1;
-constexpr int ReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
 char ComposedFor = '\0';
-char ValidHeads[KindCount][ValidHeadBytes + 1];
-std::size_t ValidHeadSizes[KindCount];
-char Invalids[ReasonCount + 1][InvalidBytes + 1];
-std::size_t InvalidSizes[ReasonCount + 1];
+char ValidHeads[IdKindCount][ValidHeadBytes + 1];
+std::size_t ValidHeadSizes[IdKindCount];
+char Invalids[IdReasonCount + 1][InvalidBytes + 1];
+std::size_t InvalidSizes[IdReasonCount + 1];
 
 void ComposeVerdictFields(char delimiter) {
-    for (int k = 0; k < KindCount; ++k) {
+    for (int k = 0; k < IdKindCount; ++k) {
         std::string_view name = KindName(static_cast<IdKind>(k));
         ValidHeadSizes[k] = static_cast<std::size_t>(
             std::snprintf(ValidHeads[k], sizeof ValidHeads[k], "%cvalid%c%.*s%c", delimiter,
                           delimiter, static_cast<int>(name.size()), name.data(), delimiter));
     }
-    for (int r = 0; r <= ReasonCount; ++r) {
+    for (int r = 0; r <= IdReasonCount; ++r) {
         std::string_view name =
-            r == ReasonCount ? "missing-field" : ReasonName(static_cast<IdReason>(r));
+            r == IdReasonCount ? "missing-field" : ReasonName(static_cast<IdReason>(r));
         InvalidSizes[r] = static_cast<std::size_t>(std::snprintf(
             Invalids[r], sizeof Invalids[r], "%cinvalid%c%c%c%.*s", delimiter, delimiter, delimiter,
             delimiter, static_cast<int>(name.size()), name.data()));
@@ -292,7 +292,7 @@ std::size_t WriteVerdictFields(char* place, char delimiter, bool first, const Id
     // Without the leading delimiter, everything is copied from one byte further on.
     std::size_t skip = first ? 1 : 0;
     if (verdict == nullptr || verdict->reason != IdReason::None) {
-        auto r = verdict == nullptr ? ReasonCount : static_cast<int>(verdict->reason);
+        auto r = verdict == nullptr ? IdReasonCount : static_cast<int>(verdict->reason);
         std::memcpy(place, Invalids[r] + skip, InvalidBytes);
         return InvalidSizes[r] - skip;
     }

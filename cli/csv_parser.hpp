@@ -65,6 +65,7 @@ bool FinishCsv(CsvParser& parser, const CsvHandler& handler);
 // verdict, the field was missing. With `first` the delimiter before the first is left out, for
 // a record of no fields. Writes at most AppendedFieldsRoom bytes and returns how many.
 inline constexpr std::size_t AppendedFieldsRoom = 48;
-std::size_t WriteVerdictFields(char* place, char delimiter, bool first, const IdVerdict* verdict);
+std::size_t WriteVerdictFields(char* place, char delimiter, bool first,
+                               const tarvido::IdVerdict* verdict);
 // The same for the header: "check", "kind", "normal" and "reason".
 std::size_t WriteHeaderFields(char* place, char delimiter, bool first);

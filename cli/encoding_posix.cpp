@@ -11,6 +11,8 @@
 #include "unicode.hpp"
 #include "windows1252.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 // UTF-8 is decoded here, strictly; iconv serves every other character set.

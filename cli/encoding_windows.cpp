@@ -5,6 +5,8 @@
 #include "unicode.hpp"
 #include "windows1252.hpp"
 
+using namespace tarvido;
+
 // Windows converts every ANSI code page: nothing can fail here.
 bool OpenLocaleConversion(std::string&) {
     return true;

@@ -11,6 +11,8 @@
 #include "line_input.hpp"
 #include "output.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 // Past this many bytes a line can only get the length message, so the rest is not kept.

@@ -6,6 +6,8 @@
 #include "exit_status.hpp"
 #include "output.hpp"
 
+using namespace tarvido;
+
 int RunGenerateMode(std::uint64_t count, IdKind kind, std::uint64_t seed) {
     std::mt19937_64 engine(seed);
     for (std::uint64_t i = 0; i < count; ++i) {

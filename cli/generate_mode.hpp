@@ -7,7 +7,7 @@
 
 // Prints `count` random valid identifiers of the kind, one a line, drawn from `seed`.
 // Returns the exit status, AllAccepted.
-int RunGenerateMode(std::uint64_t count, IdKind kind, std::uint64_t seed);
+int RunGenerateMode(std::uint64_t count, tarvido::IdKind kind, std::uint64_t seed);
 
 // A seed that differs from run to run.
 std::uint64_t FreshSeed();

@@ -6,6 +6,8 @@
 
 #include "encoding.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 // Pieces are gathered here and converted a block at a time.

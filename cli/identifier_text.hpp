@@ -12,6 +12,6 @@ std::string_view InWindows1252(std::string_view bytes, bool plain);
 // An identifier that arrives in pieces: each piece is added, then the verdict is taken, which
 // starts the next identifier. Memory stays constant however long the identifier is.
 void AddIdentifierPiece(std::string_view piece, bool plain);
-IdVerdict FinishPieces(bool strict);
+tarvido::IdVerdict FinishPieces(bool strict);
 // Drops what has been added, as when the identifier turns out to be missing.
 void DropPieces();

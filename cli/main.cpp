@@ -15,6 +15,8 @@
 #include "platform_io.hpp"
 #include "text_input.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 // The entries come from the arguments or from standard input. The output is UTF-8 on a

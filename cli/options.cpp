@@ -10,6 +10,8 @@
 #include "platform_io.hpp"
 #include "version.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 constexpr char Usage[] =

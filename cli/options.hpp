@@ -22,7 +22,7 @@ struct CliOptions {
     std::optional<char> delimiter;
     bool noHeader = false;
     std::optional<std::uint64_t> generateCount;
-    std::optional<IdKind> kind;
+    std::optional<tarvido::IdKind> kind;
     std::optional<std::uint64_t> seed;
     const char* text = nullptr;  // --help or --version: the text to print, and nothing else
 };

@@ -4,6 +4,8 @@
 #include "unicode.hpp"
 #include "windows1252.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 TextEncoding Entries = TextEncoding::Ansi;

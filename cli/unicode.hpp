@@ -1,11 +1,11 @@
-// Text helpers of the command line beside those of logic/windows1252.hpp: plain ASCII, and
-// UTF-16 (from a console or a UTF-16LE file) to UTF-8.
+// UTF-16 (from a console or a UTF-16LE file) to UTF-8, beside the ASCII and UTF-8 helpers of
+// logic/text.hpp.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-bool IsAscii(std::string_view text);
+#include "text.hpp"
 
 // UTF-16 code units to UTF-8, written to `out`, which has room for 3 bytes per unit and 3
 // more. A high surrogate at the end waits in `pendingHigh` (0: none) for the unit that follows;

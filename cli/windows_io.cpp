@@ -18,6 +18,8 @@
 #include "unicode.hpp"
 #include "windows1252.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 constexpr wchar_t CtrlZ = 0x1A;

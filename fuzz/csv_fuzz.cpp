@@ -15,6 +15,8 @@
 #include "identifier.hpp"
 #include "identifier_text.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 void Require(bool condition, const char* what) {

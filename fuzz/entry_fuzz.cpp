@@ -13,6 +13,8 @@
 #include "decimal_digits.hpp"
 #include "text_to_integer.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 void Require(bool condition, const char* what) {

@@ -11,6 +11,8 @@
 #include "identifier.hpp"
 #include "identifier_generation.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 void Require(bool condition, const char* what) {

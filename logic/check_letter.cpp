@@ -6,6 +6,8 @@
 
 #include "number_reader.hpp"
 
+namespace tarvido {
+
 namespace {
 
 void SetText(OutcomeText& shown, std::string_view text) noexcept {
@@ -18,7 +20,7 @@ void SetText(OutcomeText& shown, std::string_view text) noexcept {
 char CheckLetter(std::int32_t n) noexcept {
     // The truncating remainder lies in -22..22; its magnitude keeps negative numbers in the
     // table and gives -n the letter of n. The remainder itself never overflows, even for INT_MIN.
-    return LetterTable[std::abs(n % 23)];
+    return DniLetter(static_cast<std::uint32_t>(std::abs(n % 23)));
 }
 
 EntryOutcome EvaluateEntry(std::string_view text) noexcept {
@@ -52,3 +54,5 @@ std::size_t WriteEntryOutcome(std::string_view text, char* out) noexcept {
     EntryOutcome* outcome = new (out) EntryOutcome(EvaluateEntry(text));
     return outcome->outputText.size();
 }
+
+}  // namespace tarvido

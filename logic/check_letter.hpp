@@ -1,4 +1,5 @@
-// Check letter of a Spanish identity number (DNI -> NIF), with no platform dependency.
+// The window's rule from a typed entry to the text it shows: the number and its check letter, or
+// one of two messages, and whether the input box is emptied. No platform dependency.
 //
 // Texts are byte strings in Windows-1252, the code page the window works in. Nothing here
 // throws or allocates, so that the window links it with no C++ runtime.
@@ -8,8 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-// The 23 letters, indexed by the number modulo 23.
-inline constexpr std::string_view LetterTable = "TRWAGMYFPDXBNJZSQVHLCKE";
+#include "dni_letter.hpp"
+
+namespace tarvido {
 
 // The two messages, byte-exact in Windows-1252.
 inline constexpr std::string_view LengthMessage = "ocho (o siete) d\xEDgitos! :P";
@@ -55,3 +57,5 @@ std::size_t WriteEntryOutcome(std::string_view text, char* out) noexcept;
 inline bool IsMessage(std::string_view shown) noexcept {
     return shown == LengthMessage || shown == NumberMessage;
 }
+
+}  // namespace tarvido

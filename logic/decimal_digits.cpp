@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+namespace tarvido {
+
 namespace {
 
 // The first byte in memory must land in the lowest byte of the word.
@@ -60,3 +62,5 @@ DigitRun ReadSevenDigits(const char* seven) noexcept {
     std::memcpy(&last, seven + 3, 4);
     return DigitsOfWord('0' | std::uint64_t{first} << 8 | std::uint64_t{last} << 32);
 }
+
+}  // namespace tarvido

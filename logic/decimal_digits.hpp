@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tarvido {
+
 struct DigitRun {
     std::uint32_t value;
     bool valid;  // every byte was a digit and the value did not overflow
@@ -19,3 +21,5 @@ DigitRun ReadEightDigits(const char* eight) noexcept;
 
 // Exactly the seven bytes at `seven`, the same way.
 DigitRun ReadSevenDigits(const char* seven) noexcept;
+
+}  // namespace tarvido

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "check_letter.hpp"
+#include "dni_letter.hpp"
 #include "identifier_rules.hpp"
+
+namespace tarvido {
 
 namespace {
 
@@ -71,13 +73,13 @@ std::uint32_t DigitsValue(const char* digits, std::size_t count) {
 IdVerdict Invalid(IdReason reason) {
     IdVerdict verdict;
     verdict.reason = reason;
-    verdict.kind = IdKind::Dni;
+    verdict.kind = IdKind::None;
     return verdict;
 }
 
 // Whether the check character is the letter of the number.
 IdReason LetterReason(std::uint32_t number, char check) {
-    return check == LetterTable[number % 23] ? IdReason::None : IdReason::WrongCheckCharacter;
+    return check == DniLetter(number) ? IdReason::None : IdReason::WrongCheckCharacter;
 }
 
 // Why nine characters of the kind, the middle seven digits, are invalid; None if they are not.
@@ -94,6 +96,8 @@ IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
                                 check);
         case IdKind::Klm:
             return LetterReason(digits, check);
+        case IdKind::None:
+            return IdReason::BadFirstCharacter;  // no kind starts so
         case IdKind::Entity: {
             int control = EntityControlDigit(id + 1);
             bool asDigit = check == '0' + control;
@@ -118,9 +122,9 @@ IdVerdict CheckNine(const char* id, bool strict) {
     IdVerdict verdict;
     std::memcpy(verdict.normalised, id, IdLength);
     const FirstCharacterRule& rule = RuleOfFirst(id[0]);
-    verdict.kind = rule.starts ? rule.kind : IdKind::Dni;
     verdict.reason =
         rule.starts ? ReasonForNine(id, rule.kind, strict) : IdReason::BadFirstCharacter;
+    verdict.kind = verdict.reason == IdReason::None ? rule.kind : IdKind::None;
     return verdict;
 }
 
@@ -236,6 +240,8 @@ std::string_view KindName(IdKind kind) noexcept {
             return "klm";
         case IdKind::Entity:
             return "entity";
+        case IdKind::None:
+            break;
     }
     return "-";
 }
@@ -268,3 +274,5 @@ std::optional<IdKind> KindFromName(std::string_view name) noexcept {
     }
     return std::nullopt;
 }
+
+}  // namespace tarvido

@@ -11,7 +11,11 @@
 #include <optional>
 #include <string_view>
 
-enum class IdKind { Dni, Nie, Klm, Entity };
+namespace tarvido {
+
+// None: an invalid identifier has no kind.
+enum class IdKind { None, Dni, Nie, Klm, Entity };
+inline constexpr int IdKindCount = static_cast<int>(IdKind::Entity) + 1;
 
 // Why an identifier is invalid, in the order the checks run. None: it is valid.
 enum class IdReason {
@@ -23,6 +27,7 @@ enum class IdReason {
     WrongCheckCharacter,
     WrongControlType,
 };
+inline constexpr int IdReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
 
 inline constexpr std::size_t IdLength = 9;
 
@@ -45,7 +50,7 @@ struct IdNormalisation {
 struct IdVerdict {
     char normalised[IdLength];  // when valid
     IdReason reason;
-    IdKind kind;  // when valid
+    IdKind kind;  // None unless valid
 };
 
 void StartIdentifier(IdNormalisation& id) noexcept;
@@ -65,7 +70,9 @@ IdVerdict CheckNormalised(const IdNormalisation& id, bool strict) noexcept;
 // Normalises and checks a whole identifier at once.
 IdVerdict CheckIdentifier(std::string_view text, bool strict) noexcept;
 
-// The ASCII names used in the command line's output and options.
+// The ASCII names used in the command line's output and options; "-" for None.
 std::string_view KindName(IdKind kind) noexcept;
 std::string_view ReasonName(IdReason reason) noexcept;
 std::optional<IdKind> KindFromName(std::string_view name) noexcept;
+
+}  // namespace tarvido

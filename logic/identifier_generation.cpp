@@ -1,7 +1,9 @@
 #include "identifier_generation.hpp"
 
-#include "check_letter.hpp"
+#include "dni_letter.hpp"
 #include "identifier_rules.hpp"
+
+namespace tarvido {
 
 namespace {
 
@@ -40,19 +42,19 @@ void GenerateIdentifier(std::mt19937_64& engine, IdKind kind, char (&out)[IdLeng
         case IdKind::Dni: {
             auto number = static_cast<std::uint32_t>(UniformBelow(engine, HundredMillion));
             WriteDigits(number, out, 8);
-            out[8] = LetterTable[number % 23];
+            out[8] = DniLetter(number);
             return;
         }
         case IdKind::Nie: {
             // X, Y and Z stand for 0, 1 and 2 in front of seven digits: the draw is the number.
             std::uint32_t number = DrawLetterAndDigits(engine, NieLetters, out);
-            out[8] = LetterTable[number % 23];
+            out[8] = DniLetter(number);
             return;
         }
         case IdKind::Klm: {
             // The letter does not count: the number is the seven digits alone.
             std::uint32_t drawn = DrawLetterAndDigits(engine, PersonalLetters, out);
-            out[8] = LetterTable[drawn % TenMillion % 23];
+            out[8] = DniLetter(drawn % TenMillion);
             return;
         }
         case IdKind::Entity: {
@@ -68,5 +70,9 @@ void GenerateIdentifier(std::mt19937_64& engine, IdKind kind, char (&out)[IdLeng
             out[8] = asLetter ? EntityControlLetters[control] : static_cast<char>('0' + control);
             return;
         }
+        case IdKind::None:
+            return;
     }
 }
+
+}  // namespace tarvido

@@ -10,6 +10,8 @@
 
 #include "identifier.hpp"
 
+namespace tarvido {
+
 inline constexpr std::string_view DniDigits = "0123456789";
 inline constexpr std::string_view NieLetters = "XYZ";  // standing for a leading 0, 1 and 2
 inline constexpr std::string_view PersonalLetters = "KLM";
@@ -73,3 +75,5 @@ inline int EntityControlDigit(const char* digits) {
     }
     return (10 - total % 10) % 10;
 }
+
+}  // namespace tarvido

@@ -2,6 +2,8 @@
 
 #include "decimal_digits.hpp"
 
+namespace tarvido {
+
 namespace {
 
 constexpr std::uint32_t LastHexBeforeOverflow = 0x0FFFFFFF;
@@ -114,3 +116,5 @@ NumberReading TryTextToInteger(std::string_view text) noexcept {
             return ReadDecimal(rest, false);
     }
 }
+
+}  // namespace tarvido

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tarvido {
+
 // A number read from text, or none. A plain record, so that it comes back in registers.
 struct NumberReading {
     std::int32_t value;
@@ -15,3 +17,5 @@ struct NumberReading {
 // hexadecimal number after "$", "x", "X", "0x" or "0X". Nothing may follow the digits.
 // `valid` is false where the text is not such a number in range.
 NumberReading TryTextToInteger(std::string_view text) noexcept;
+
+}  // namespace tarvido

@@ -6,6 +6,8 @@
 #include "code_page.hpp"
 #include "controls.hpp"
 
+using namespace tarvido;
+
 HeapText ResultText;
 
 namespace {

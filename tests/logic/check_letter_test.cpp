@@ -5,6 +5,8 @@
 
 #include "check_letter.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 // The messages must be byte-exact, whatever the compiler's source or execution character set.

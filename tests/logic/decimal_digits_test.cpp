@@ -5,6 +5,8 @@
 
 #include "decimal_digits.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 struct DigitCase {

@@ -10,6 +10,8 @@
 #include "identifier.hpp"
 #include "identifier_generation.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 constexpr IdReason Valid = IdReason::None;

@@ -6,6 +6,8 @@
 
 #include "text_to_integer.hpp"
 
+using namespace tarvido;
+
 namespace {
 
 struct ConversionCase {

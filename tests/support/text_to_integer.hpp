@@ -9,6 +9,8 @@
 
 #include "number_reader.hpp"
 
+namespace tarvido {
+
 // The one failure of TextToInteger: the text is not one well-formed number in range.
 struct ConversionError : std::exception {
     explicit ConversionError(std::string_view offendingText);
@@ -19,3 +21,5 @@ struct ConversionError : std::exception {
 
 // The rule of TryTextToInteger, failing with ConversionError.
 std::int32_t TextToInteger(std::string_view text);
+
+}  // namespace tarvido

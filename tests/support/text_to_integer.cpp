@@ -1,5 +1,7 @@
 #include "text_to_integer.hpp"
 
+namespace tarvido {
+
 ConversionError::ConversionError(std::string_view offendingText) : text(offendingText) {}
 
 const char* ConversionError::what() const noexcept {
@@ -13,3 +15,5 @@ std::int32_t TextToInteger(std::string_view text) {
     }
     return number.value;
 }
+
+}  // namespace tarvido

@@ -1,0 +1,280 @@
+// The C face of the logic. It keeps no state, allocates only for a generator, and turns every
+// bad argument into TARVIDO_INVALID_ARGUMENT before anything is written.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string_view>
+
+#include "check_letter.hpp"
+#include "dni_letter.hpp"
+#include "identifier.hpp"
+#include "identifier_generation.hpp"
+#include "text.hpp"
+#include "windows1252.hpp"
+
+// Only what the header declares is seen outside the library.
+#pragma GCC visibility push(default)
+#include "tarvido.h"
+#pragma GCC visibility pop
+
+using namespace tarvido;
+
+struct tarvido_generator {
+    std::mt19937_64 engine;
+};
+
+namespace {
+
+constexpr unsigned KnownFlags = TARVIDO_STRICT | TARVIDO_CP1252;
+
+static_assert(TARVIDO_VALID == static_cast<int>(IdReason::None) &&
+              TARVIDO_WRONG_CONTROL_TYPE == static_cast<int>(IdReason::WrongControlType) &&
+              TARVIDO_WRONG_CONTROL_TYPE + 1 == IdReasonCount);
+static_assert(TARVIDO_KIND_NONE == static_cast<int>(IdKind::None) &&
+              TARVIDO_KIND_ENTITY == static_cast<int>(IdKind::Entity) &&
+              TARVIDO_KIND_ENTITY + 1 == IdKindCount);
+static_assert(sizeof(tarvido_verdict{}.normal) == IdLength + 1);
+
+// The two messages in UTF-8: the Windows-1252 bytes 0xED, 0xF3 and 0xFA are U+00ED, U+00F3
+// and U+00FA.
+constexpr char LengthMessageUtf8[] = "ocho (o siete) d\xC3\xADgitos! :P";
+constexpr char NumberMessageUtf8[] = "s\xC3\xB3lo n\xC3\xBAmeros :(";
+constexpr char LengthMessageWindows1252[] = "ocho (o siete) d\xEDgitos! :P";
+constexpr char NumberMessageWindows1252[] = "s\xF3lo n\xFAmeros :(";
+static_assert(LengthMessage == LengthMessageWindows1252 &&
+              NumberMessage == NumberMessageWindows1252);
+
+bool FlagsKnown(unsigned flags) {
+    return (flags & ~KnownFlags) == 0;
+}
+
+bool TextAllowed(const char* text, std::size_t size) {
+    return text != nullptr || size == 0;
+}
+
+// An empty text may come as NULL; a view of it must not.
+std::string_view ViewOf(const char* text, std::size_t size) {
+    return size == 0 ? std::string_view() : std::string_view(text, size);
+}
+
+// An entry, up to its first NUL, in Windows-1252. Only its first nine characters are kept:
+// more than eight can only get the length message.
+struct EntryText {
+    char bytes[9];
+    std::size_t size;
+};
+
+EntryText EntryInWindows1252(std::string_view text, unsigned flags) {
+    EntryText entry;
+    entry.size = 0;
+    while (!text.empty() && text[0] != '\0' && entry.size < sizeof entry.bytes) {
+        if (flags & TARVIDO_CP1252) {
+            entry.bytes[entry.size] = text[0];
+            text.remove_prefix(1);
+        } else {
+            text.remove_prefix(ReadUtf8AsWindows1252(text, entry.bytes[entry.size]));
+        }
+        ++entry.size;
+    }
+    return entry;
+}
+
+EntryOutcome OutcomeOf(const char* text, std::size_t size, unsigned flags) {
+    EntryText entry = EntryInWindows1252(ViewOf(text, size), flags);
+    return EvaluateEntry(std::string_view(entry.bytes, entry.size));
+}
+
+int StatusOf(const EntryOutcome& outcome) {
+    if (outcome.clearInput) {
+        return TARVIDO_ENTRY_NOT_A_NUMBER;
+    }
+    return IsMessage(outcome.outputText) ? TARVIDO_ENTRY_WRONG_LENGTH : TARVIDO_ENTRY_LETTER;
+}
+
+// Normalises a UTF-8 identifier as it is decoded, a block at a time, in constant memory.
+IdVerdict CheckUtf8(std::string_view text, bool strict) {
+    IdNormalisation id;
+    StartIdentifier(id);
+    char block[64];
+    while (!text.empty()) {
+        std::size_t size = 0;
+        while (!text.empty() && size < sizeof block) {
+            text.remove_prefix(ReadUtf8AsWindows1252(text, block[size]));
+            ++size;
+        }
+        FeedIdentifier(id, std::string_view(block, size));
+    }
+    FinishIdentifier(id);
+    return CheckNormalised(id, strict);
+}
+
+IdVerdict VerdictOf(std::string_view text, unsigned flags) {
+    bool strict = (flags & TARVIDO_STRICT) != 0;
+    if ((flags & TARVIDO_CP1252) || IsAscii(text)) {
+        return CheckIdentifier(text, strict);
+    }
+    return CheckUtf8(text, strict);
+}
+
+void PutVerdict(const IdVerdict& verdict, tarvido_verdict& out) {
+    out.reason = static_cast<int>(verdict.reason);
+    if (verdict.reason != IdReason::None) {
+        out.kind = TARVIDO_KIND_NONE;
+        std::memset(out.normal, 0, sizeof out.normal);
+        return;
+    }
+    out.kind = static_cast<int>(verdict.kind);
+    std::memcpy(out.normal, verdict.normalised, IdLength);
+    out.normal[IdLength] = '\0';
+}
+
+}  // namespace
+
+unsigned tarvido_version_number(void) {
+    return TARVIDO_VERSION_NUMBER;
+}
+
+const char* tarvido_version_string(void) {
+    return TARVIDO_VERSION_STRING;
+}
+
+char tarvido_dni_letter(uint64_t number) {
+    return DniLetter(number);
+}
+
+int tarvido_evaluate_entry(const char* text, size_t size, unsigned flags, char* letter) {
+    if (!TextAllowed(text, size) || !FlagsKnown(flags)) {
+        return TARVIDO_INVALID_ARGUMENT;
+    }
+    EntryOutcome outcome = OutcomeOf(text, size, flags);
+    int status = StatusOf(outcome);
+    if (status == TARVIDO_ENTRY_LETTER && letter != nullptr) {
+        *letter = outcome.outputText.bytes[outcome.outputText.size() - 1];
+    }
+    return status;
+}
+
+int tarvido_entry_text(const char* text, size_t size, unsigned flags, char* out, size_t capacity) {
+    if (!TextAllowed(text, size) || !FlagsKnown(flags) || (out == nullptr && capacity > 0)) {
+        return TARVIDO_INVALID_ARGUMENT;
+    }
+    EntryOutcome outcome = OutcomeOf(text, size, flags);
+    // An echoed entry is a number, so ASCII; only the messages differ in UTF-8.
+    char shown[TARVIDO_ENTRY_TEXT_MAX];
+    std::size_t length = 0;
+    for (unsigned char c : std::string_view(outcome.outputText)) {
+        if (flags & TARVIDO_CP1252) {
+            shown[length++] = static_cast<char>(c);
+        } else {
+            length += PutWindows1252AsUtf8(c, shown + length);
+        }
+    }
+    if (capacity > 0) {
+        std::size_t copied = length < capacity ? length : capacity - 1;
+        std::memcpy(out, shown, copied);
+        out[copied] = '\0';
+    }
+    return static_cast<int>(length);
+}
+
+const char* tarvido_entry_message(int status, unsigned flags) {
+    if (!FlagsKnown(flags)) {
+        return nullptr;
+    }
+    bool windows1252 = (flags & TARVIDO_CP1252) != 0;
+    switch (status) {
+        case TARVIDO_ENTRY_WRONG_LENGTH:
+            return windows1252 ? LengthMessageWindows1252 : LengthMessageUtf8;
+        case TARVIDO_ENTRY_NOT_A_NUMBER:
+            return windows1252 ? NumberMessageWindows1252 : NumberMessageUtf8;
+    }
+    return nullptr;
+}
+
+int tarvido_check_id(const char* text, size_t size, unsigned flags, tarvido_verdict* verdict) {
+    if (!TextAllowed(text, size) || !FlagsKnown(flags)) {
+        return TARVIDO_INVALID_ARGUMENT;
+    }
+    IdVerdict checked = VerdictOf(ViewOf(text, size), flags);
+    if (verdict != nullptr) {
+        PutVerdict(checked, *verdict);
+    }
+    return static_cast<int>(checked.reason);
+}
+
+int64_t tarvido_check_ids(const char* data, const int64_t* offsets, size_t count, unsigned flags,
+                          tarvido_verdict* verdicts) {
+    if (!FlagsKnown(flags) || count > static_cast<std::uint64_t>(INT64_MAX)) {
+        return TARVIDO_INVALID_ARGUMENT;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    if (offsets == nullptr || verdicts == nullptr) {
+        return TARVIDO_INVALID_ARGUMENT;
+    }
+    // Every text is checked for sense before the first verdict is written.
+    for (size_t i = 0; i <= count; ++i) {
+        if (offsets[i] < 0 || static_cast<std::uint64_t>(offsets[i]) > SIZE_MAX ||
+            (i > 0 && offsets[i] < offsets[i - 1])) {
+            return TARVIDO_INVALID_ARGUMENT;
+        }
+    }
+    if (data == nullptr && offsets[count] != offsets[0]) {
+        return TARVIDO_INVALID_ARGUMENT;
+    }
+    int64_t valid = 0;
+    for (size_t i = 0; i < count; ++i) {
+        auto start = static_cast<std::size_t>(offsets[i]);
+        auto size = static_cast<std::size_t>(offsets[i + 1]) - start;
+        IdVerdict checked =
+            VerdictOf(size == 0 ? std::string_view() : std::string_view(data + start, size), flags);
+        PutVerdict(checked, verdicts[i]);
+        valid += checked.reason == IdReason::None;
+    }
+    return valid;
+}
+
+const char* tarvido_kind_name(int kind) {
+    if (kind <= TARVIDO_KIND_NONE || kind > TARVIDO_KIND_ENTITY) {
+        return nullptr;
+    }
+    // The names are ASCII literals, so their views end in a NUL.
+    return KindName(static_cast<IdKind>(kind)).data();
+}
+
+const char* tarvido_reason_name(int reason) {
+    if (reason <= TARVIDO_VALID || reason > TARVIDO_WRONG_CONTROL_TYPE) {
+        return nullptr;
+    }
+    return ReasonName(static_cast<IdReason>(reason)).data();
+}
+
+tarvido_generator* tarvido_generator_new(uint64_t seed) {
+    void* place = std::malloc(sizeof(tarvido_generator));
+    if (place == nullptr) {
+        return nullptr;
+    }
+    return new (place) tarvido_generator{std::mt19937_64(seed)};
+}
+
+void tarvido_generator_free(tarvido_generator* generator) {
+    if (generator == nullptr) {
+        return;
+    }
+    generator->~tarvido_generator();
+    std::free(generator);
+}
+
+int tarvido_generate_id(tarvido_generator* generator, int kind, char out[10]) {
+    if (generator == nullptr || out == nullptr || kind <= TARVIDO_KIND_NONE ||
+        kind > TARVIDO_KIND_ENTITY) {
+        return TARVIDO_INVALID_ARGUMENT;
+    }
+    char id[IdLength];
+    GenerateIdentifier(generator->engine, static_cast<IdKind>(kind), id);
+    std::memcpy(out, id, IdLength);
+    out[IdLength] = '\0';
+    return 0;
+}
