@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, the
-# offline page, the npm package, and SHA256SUMS over them. The same sources give the same bytes whatever the path, the clock, the
+# Builds the downloads into dist/: the Windows zip, the Debian packages of tarvido-cli and
+# libtarvido, the offline page, the npm package, and SHA256SUMS over them. The same sources give the same bytes whatever the path, the clock, the
 # umask or the time zone: every date comes from SOURCE_DATE_EPOCH, which is, unless the caller
 # sets it, the last commit's time, or outside a git checkout (an export of the sources) the
 # date of the newest entry in packaging/changelog.
@@ -35,14 +35,22 @@ cmake --build --preset win32 -j "$jobs"
 # CPack stamps the files' own times and takes them in directory order.
 strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" build/win32/packages/*.zip
 
-# tarvido-cli with Debian's hardening flags. The build maps the source path to "." in any
-# debug information itself, since dpkg-buildflags leaves that out for some paths.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# tarvido-cli and libtarvido with Debian's hardening flags, and its link-time optimisation,
+# which lets the compiler inline the logic into the command line's loop as the native build
+# does. The build maps the source path to "." in any debug information itself, since
+# dpkg-buildflags leaves that out for some paths. The library goes into Debian's multiarch
+# folder.
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all optimize=+lto"
 cmake --preset deb \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs
+    -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs tarvido_shared \
+    tarvido_static
 (cd build/deb && cpack)
+bash packaging/library-debs.sh build/deb build/deb/packages
 
 # The page and the npm package. Their bytes depend on their contents only.
 cmake --preset web

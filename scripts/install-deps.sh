@@ -8,7 +8,9 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         install) echo "cmake make g++" ;;
-        build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales python3 time" ;;
+        # pkgconf and abigail-tools: the tests build against the installed libtarvido and
+        # compare its ABI with the recorded one.
+        build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales python3 time pkgconf abigail-tools" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
         # x11-utils: make run checks the display, and waits for the window, with its tools.

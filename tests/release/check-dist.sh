@@ -13,14 +13,16 @@ cli=$4
 tested_cli_exe=$5
 zip_name=tarvido-$version-win32.zip
 zip=$dist/$zip_name
-deb=tarvido-cli_${version}_$(dpkg --print-architecture).deb
+arch=$(dpkg --print-architecture)
+libraries="libtarvido-dev_${version}_$arch.deb libtarvido1_${version}_$arch.deb"
+deb=tarvido-cli_${version}_$arch.deb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" \
-    "SHA256SUMS $zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
+    "SHA256SUMS $libraries $zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
 check_equal "files listed in SHA256SUMS" "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" \
-    "$zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
+    "$libraries $zip_name tarvido-$version.0.tgz tarvido-$version.html $deb "
 check "sha256sum -c accepts SHA256SUMS" \
     bash -c 'cd "$1" && sha256sum --check --strict --quiet SHA256SUMS' _ "$dist"
 

@@ -25,9 +25,10 @@ changelog_date=$(sed -n 's/^ -- .*>  //p' "$sources/packaging/changelog" | head 
 check_equal "dates in the zip" \
     "$(unzip -Z -T "$sources"/dist/*.zip | awk '$7 ~ /^[0-9]+\.[0-9]+$/ {print $7}' | sort -u)" \
     "$(date -d "$changelog_date" +%Y%m%d.%H%M%S)"
-deb=$(echo "$sources"/dist/*.deb)
-check_equal "dates in the .deb" \
-    "$({ dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time
-        dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time; } | awk '{print $4, $5}' | sort -u)" \
-    "$(date -d "$changelog_date" '+%Y-%m-%d %H:%M:%S')"
+for deb in "$sources"/dist/*.deb; do
+    check_equal "dates in ${deb##*/}" \
+        "$({ dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time
+            dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time; } | awk '{print $4, $5}' | sort -u)" \
+        "$(date -d "$changelog_date" '+%Y-%m-%d %H:%M:%S')"
+done
 exit $failed
