@@ -54,7 +54,8 @@ dist:
 	@bash $(DEPS) install win32 dist web
 	JOBS=$(JOBS) bash packaging/dist.sh
 
-# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured). No tests are built, so
+# tarvido-cli and its man page, and libtarvido (tarvido.h, the shared and static libraries,
+# tarvido.pc, the CMake package, tarvido.h(3)) into $(PREFIX) (DESTDIR is honoured). No tests are built, so
 # a C++20 compiler and CMake are all it needs. CMake gives the files their modes, but makes
 # folders with the umask's: 022 gives everyone the way in.
 install:
