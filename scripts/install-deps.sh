@@ -12,7 +12,8 @@ packages_for() {
         # compare its ABI with the recorded one.
         build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales python3 time pkgconf abigail-tools" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
-        win32) echo "cmake make g++-mingw-w64-i686" ;;
+        # python3-pefile: the tests read the exes' version resources.
+        win32) echo "cmake make g++-mingw-w64-i686 python3-pefile" ;;
         # x11-utils: make run checks the display, and waits for the window, with its tools.
         wine) echo "wine wine32:i386 xvfb fonts-wine locales x11-utils" ;;
         screenshot) echo "wine wine32:i386 xvfb fonts-wine imagemagick" ;;
