@@ -64,11 +64,14 @@ install:
 	cmake --build --preset install -j $(JOBS)
 	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
+# The batch benchmarks run the native tarvido-cli, and the one in the Debian package beside it.
 bench: web
-	@bash $(DEPS) build
+	@bash $(DEPS) build dist
 	cmake --workflow --preset native-build
+	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) JOBS=$(JOBS) bash packaging/deb-build.sh
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
+	bash benchmarks/packaged_bench.sh build/native/bin/tarvido-cli build/deb/packages/tarvido-cli_*.deb
 	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 
 fuzz:

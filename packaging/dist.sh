@@ -26,7 +26,7 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
 
 # Packages left by an earlier build would be taken for this one's.
-rm -rf build/win32/packages build/deb/packages build/web/tarvido-*.html build/web/tarvido-*.tgz
+rm -rf build/win32/packages build/web/tarvido-*.html build/web/tarvido-*.tgz
 
 # tarvido.exe from the same tree that the Wine tests run, so the zip holds the tested exe.
 cmake --preset win32
@@ -35,22 +35,8 @@ cmake --build --preset win32 -j "$jobs"
 # CPack stamps the files' own times and takes them in directory order.
 strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" build/win32/packages/*.zip
 
-# tarvido-cli and libtarvido with Debian's hardening flags, and its link-time optimisation,
-# which lets the compiler inline the logic into the command line's loop as the native build
-# does. The build maps the source path to "." in any debug information itself, since
-# dpkg-buildflags leaves that out for some paths. The library goes into Debian's multiarch
-# folder.
-export DEB_BUILD_MAINT_OPTIONS="hardening=+all optimize=+lto"
-cmake --preset deb \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs tarvido_shared \
-    tarvido_static
-(cd build/deb && cpack)
-bash packaging/library-debs.sh build/deb build/deb/packages
+# tarvido-cli and libtarvido as Debian builds them.
+JOBS=$jobs bash packaging/deb-build.sh
 
 # The page and the npm package. Their bytes depend on their contents only.
 cmake --preset web
