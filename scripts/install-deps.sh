@@ -14,8 +14,9 @@ packages_for() {
         fuzz) echo "clang libclang-rt-14-dev" ;;
         # python3-pefile: the tests read the exes' version resources.
         win32) echo "cmake make g++-mingw-w64-i686 python3-pefile" ;;
-        # x11-utils: make run checks the display, and waits for the window, with its tools.
-        wine) echo "wine wine32:i386 xvfb fonts-wine locales x11-utils" ;;
+        # x11-utils: make run checks the display, and waits for the window, with its tools;
+        # python3: it learns when the reader of its output has gone.
+        wine) echo "wine wine32:i386 xvfb fonts-wine locales x11-utils python3" ;;
         screenshot) echo "wine wine32:i386 xvfb fonts-wine imagemagick" ;;
         dist) echo "git dpkg-dev file strip-nondeterminism" ;;
         release) echo "lintian man-db unzip" ;;
