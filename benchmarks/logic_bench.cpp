@@ -10,6 +10,7 @@
 #include "check_letter.hpp"
 #include "identifier.hpp"
 #include "identifier_generation.hpp"
+#include "tarvido.h"
 #include "text_to_integer.hpp"
 
 using namespace tarvido;
@@ -145,6 +146,42 @@ void CheckIdentifierMix(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(CheckIdentifierMix);
+
+// The same identifiers through the library, as one Arrow string array in UTF-8.
+void LibraryCheckIdsMix(benchmark::State& state) {
+    std::vector<std::string> ids = IdentifierMix();
+    std::string data;
+    std::vector<std::int64_t> offsets = {0};
+    for (const std::string& id : ids) {
+        data += id;
+        offsets.push_back(static_cast<std::int64_t>(data.size()));
+    }
+    std::vector<tarvido_verdict> verdicts(ids.size());
+    long before = Allocations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tarvido_check_ids(data.data(), offsets.data(), ids.size(),
+                                                   TARVIDO_STRICT, verdicts.data()));
+    }
+    double checked = double(state.iterations()) * double(ids.size());
+    state.counters["allocs/id"] = benchmark::Counter(double(Allocations - before) / checked);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ids.size()));
+}
+BENCHMARK(LibraryCheckIdsMix);
+
+// The window's text for each entry through the library, in UTF-8.
+void LibraryEntryTextMix(benchmark::State& state) {
+    std::vector<std::string> entries = RealisticMix();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& entry = entries[i++ & 4095];
+        char shown[TARVIDO_ENTRY_TEXT_MAX];
+        benchmark::DoNotOptimize(
+            tarvido_entry_text(entry.data(), entry.size(), 0, shown, sizeof shown));
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(LibraryEntryTextMix);
 
 void GenerateIdentifierEntity(benchmark::State& state) {
     std::mt19937_64 engine(5);

@@ -37,13 +37,9 @@ static_assert(TARVIDO_KIND_NONE == static_cast<int>(IdKind::None) &&
 static_assert(sizeof(tarvido_verdict{}.normal) == IdLength + 1);
 
 // The two messages in UTF-8: the Windows-1252 bytes 0xED, 0xF3 and 0xFA are U+00ED, U+00F3
-// and U+00FA.
+// and U+00FA. In Windows-1252 they are the window's own, whose views end in a NUL.
 constexpr char LengthMessageUtf8[] = "ocho (o siete) d\xC3\xADgitos! :P";
 constexpr char NumberMessageUtf8[] = "s\xC3\xB3lo n\xC3\xBAmeros :(";
-constexpr char LengthMessageWindows1252[] = "ocho (o siete) d\xEDgitos! :P";
-constexpr char NumberMessageWindows1252[] = "s\xF3lo n\xFAmeros :(";
-static_assert(LengthMessage == LengthMessageWindows1252 &&
-              NumberMessage == NumberMessageWindows1252);
 
 bool FlagsKnown(unsigned flags) {
     return (flags & ~KnownFlags) == 0;
@@ -58,31 +54,52 @@ std::string_view ViewOf(const char* text, std::size_t size) {
     return size == 0 ? std::string_view() : std::string_view(text, size);
 }
 
-// An entry, up to its first NUL, in Windows-1252. Only its first nine characters are kept:
-// more than eight can only get the length message.
-struct EntryText {
-    char bytes[9];
+// Past this many characters an entry can only get the length message.
+constexpr std::size_t KeptEntryChars = 9;
+
+struct DecodedEntry {
+    char bytes[KeptEntryChars];
     std::size_t size;
 };
 
-EntryText EntryInWindows1252(std::string_view text, unsigned flags) {
-    EntryText entry;
-    entry.size = 0;
-    while (!text.empty() && text[0] != '\0' && entry.size < sizeof entry.bytes) {
-        if (flags & TARVIDO_CP1252) {
-            entry.bytes[entry.size] = text[0];
-            text.remove_prefix(1);
-        } else {
-            text.remove_prefix(ReadUtf8AsWindows1252(text, entry.bytes[entry.size]));
-        }
-        ++entry.size;
+// An entry, up to its first NUL and its first KeptEntryChars characters, in Windows-1252.
+// ASCII is the same in both character sets, and is all that most entries hold: it is taken
+// where it lies. Only UTF-8 beyond ASCII is decoded, into `decoded`.
+std::string_view EntryInWindows1252(std::string_view text, unsigned flags, DecodedEntry& decoded) {
+    bool windows1252 = (flags & TARVIDO_CP1252) != 0;
+    std::size_t size = 0;
+    while (size < text.size() && size < KeptEntryChars && text[size] != '\0' &&
+           (windows1252 || static_cast<unsigned char>(text[size]) < 0x80)) {
+        ++size;
     }
-    return entry;
+    if (size == text.size() || size == KeptEntryChars || text[size] == '\0') {
+        return std::string_view(text.data(), size);
+    }
+    std::memcpy(decoded.bytes, text.data(), size);
+    decoded.size = size;
+    text.remove_prefix(size);
+    while (!text.empty() && text[0] != '\0' && decoded.size < KeptEntryChars) {
+        text.remove_prefix(ReadUtf8AsWindows1252(text, decoded.bytes[decoded.size]));
+        ++decoded.size;
+    }
+    return std::string_view(decoded.bytes, decoded.size);
 }
 
 EntryOutcome OutcomeOf(const char* text, std::size_t size, unsigned flags) {
-    EntryText entry = EntryInWindows1252(ViewOf(text, size), flags);
-    return EvaluateEntry(std::string_view(entry.bytes, entry.size));
+    DecodedEntry decoded;
+    return EvaluateEntry(EntryInWindows1252(ViewOf(text, size), flags, decoded));
+}
+
+// A status's message in the flags' character set, or NULL.
+const char* MessageOf(int status, unsigned flags) {
+    bool windows1252 = (flags & TARVIDO_CP1252) != 0;
+    switch (status) {
+        case TARVIDO_ENTRY_WRONG_LENGTH:
+            return windows1252 ? LengthMessage.data() : LengthMessageUtf8;
+        case TARVIDO_ENTRY_NOT_A_NUMBER:
+            return windows1252 ? NumberMessage.data() : NumberMessageUtf8;
+    }
+    return nullptr;
 }
 
 int StatusOf(const EntryOutcome& outcome) {
@@ -160,36 +177,22 @@ int tarvido_entry_text(const char* text, size_t size, unsigned flags, char* out,
         return TARVIDO_INVALID_ARGUMENT;
     }
     EntryOutcome outcome = OutcomeOf(text, size, flags);
-    // An echoed entry is a number, so ASCII; only the messages differ in UTF-8.
-    char shown[TARVIDO_ENTRY_TEXT_MAX];
-    std::size_t length = 0;
-    for (unsigned char c : std::string_view(outcome.outputText)) {
-        if (flags & TARVIDO_CP1252) {
-            shown[length++] = static_cast<char>(c);
-        } else {
-            length += PutWindows1252AsUtf8(c, shown + length);
-        }
-    }
+    // An echoed entry is a number, so ASCII, the same in both character sets.
+    int status = StatusOf(outcome);
+    std::string_view shown = status == TARVIDO_ENTRY_LETTER
+                                 ? std::string_view(outcome.outputText)
+                                 : std::string_view(MessageOf(status, flags));
+    std::size_t length = shown.size();
     if (capacity > 0) {
         std::size_t copied = length < capacity ? length : capacity - 1;
-        std::memcpy(out, shown, copied);
+        std::memcpy(out, shown.data(), copied);
         out[copied] = '\0';
     }
     return static_cast<int>(length);
 }
 
 const char* tarvido_entry_message(int status, unsigned flags) {
-    if (!FlagsKnown(flags)) {
-        return nullptr;
-    }
-    bool windows1252 = (flags & TARVIDO_CP1252) != 0;
-    switch (status) {
-        case TARVIDO_ENTRY_WRONG_LENGTH:
-            return windows1252 ? LengthMessageWindows1252 : LengthMessageUtf8;
-        case TARVIDO_ENTRY_NOT_A_NUMBER:
-            return windows1252 ? NumberMessageWindows1252 : NumberMessageUtf8;
-    }
-    return nullptr;
+    return FlagsKnown(flags) ? MessageOf(status, flags) : nullptr;
 }
 
 int tarvido_check_id(const char* text, size_t size, unsigned flags, tarvido_verdict* verdict) {
@@ -205,7 +208,8 @@ int tarvido_check_id(const char* text, size_t size, unsigned flags, tarvido_verd
 
 int64_t tarvido_check_ids(const char* data, const int64_t* offsets, size_t count, unsigned flags,
                           tarvido_verdict* verdicts) {
-    if (!FlagsKnown(flags) || count > static_cast<std::uint64_t>(INT64_MAX)) {
+    // The count of valid ones fits: count + 1 offsets of 8 bytes are in memory.
+    if (!FlagsKnown(flags)) {
         return TARVIDO_INVALID_ARGUMENT;
     }
     if (count == 0) {
@@ -214,7 +218,7 @@ int64_t tarvido_check_ids(const char* data, const int64_t* offsets, size_t count
     if (offsets == nullptr || verdicts == nullptr) {
         return TARVIDO_INVALID_ARGUMENT;
     }
-    // Every text is checked for sense before the first verdict is written.
+    // Every offset is checked before the first verdict is written.
     for (size_t i = 0; i <= count; ++i) {
         if (offsets[i] < 0 || static_cast<std::uint64_t>(offsets[i]) > SIZE_MAX ||
             (i > 0 && offsets[i] < offsets[i - 1])) {

@@ -91,7 +91,8 @@ int tarvido_check_id(const char* text, size_t size, unsigned flags, tarvido_verd
 
 /* Checks count texts laid end to end in data, text i being the bytes from offsets[i] to
  * offsets[i + 1] (an Arrow string array), writes count verdicts and returns how many are
- * valid. The offsets must not decrease, nor be negative. */
+ * valid. The offsets must not decrease, nor be negative; data may be NULL when every text is
+ * empty, and with count 0 nothing is read or written. */
 int64_t tarvido_check_ids(const char* data, const int64_t* offsets, size_t count, unsigned flags,
                           tarvido_verdict* verdicts);
 

@@ -1,5 +1,8 @@
 #include "text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvido {
 
 namespace {
@@ -33,12 +36,18 @@ Utf8Lead LeadOf(unsigned char c) {
 }  // namespace
 
 bool IsAscii(std::string_view text) noexcept {
-    for (unsigned char c : text) {
-        if (c >= 0x80) {
-            return false;
-        }
+    // Eight bytes at a time: a byte that is not ASCII sets its high bit in `seen`.
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        seen |= word;
     }
-    return true;
+    for (; i < text.size(); ++i) {
+        seen |= static_cast<unsigned char>(text[i]);
+    }
+    return (seen & 0x8080808080808080) == 0;
 }
 
 std::size_t PutUtf8(char32_t character, char* out) noexcept {

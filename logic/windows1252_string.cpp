@@ -7,7 +7,13 @@ namespace tarvido {
 
 std::size_t Utf8ToWindows1252(std::string_view text, bool textEnds, std::string& converted) {
     while (!text.empty()) {
-        if (!textEnds && static_cast<unsigned char>(text[0]) >= 0x80 && IsCutUtf8(text)) {
+        // ASCII, most of any text, is the same byte in both.
+        if (static_cast<unsigned char>(text[0]) < 0x80) {
+            converted += text[0];
+            text.remove_prefix(1);
+            continue;
+        }
+        if (!textEnds && IsCutUtf8(text)) {
             return text.size();
         }
         char byte;
@@ -23,6 +29,10 @@ void Utf8ToWindows1252(std::string_view text, std::string& converted) {
 
 void Windows1252ToUtf8(std::string_view text, std::string& converted) {
     for (unsigned char c : text) {
+        if (c < 0x80) {
+            converted += static_cast<char>(c);
+            continue;
+        }
         char utf8[4];
         converted.append(utf8, PutWindows1252AsUtf8(c, utf8));
     }

@@ -7,10 +7,10 @@ set -euo pipefail
 
 packages_for() {
     case "$1" in
-        install) echo "cmake make g++" ;;
+        install) echo "cmake make g++ gcc" ;;
         # pkgconf and abigail-tools: the tests build against the installed libtarvido and
         # compare its ABI with the recorded one.
-        build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales python3 time pkgconf abigail-tools" ;;
+        build) echo "cmake make g++ gcc binutils libgtest-dev libbenchmark-dev locales python3 time pkgconf abigail-tools" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         # python3-pefile: the tests read the exes' version resources.
         win32) echo "cmake make g++-mingw-w64-i686 python3-pefile" ;;
@@ -30,8 +30,8 @@ packages_for() {
     esac
 }
 
-# Without apt-get and dpkg nothing can be installed here. make install needs only CMake, make
-# and a C++ compiler: look for those. For any other group, name what it needs and go on.
+# Without apt-get and dpkg nothing can be installed here. make install needs only CMake, make,
+# a C++ compiler and a C compiler (which links the library): look for those. For any other group, name what it needs and go on.
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
     missing=()
     others=()
@@ -42,6 +42,8 @@ if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
             done
             command -v "${CXX:-c++}" >/dev/null ||
                 missing+=("${CXX:-c++} (a C++20 compiler; CXX names another)")
+            command -v "${CC:-cc}" >/dev/null ||
+                missing+=("${CC:-cc} (a C compiler; CC names another)")
         else
             others+=($(packages_for "$group"))
         fi
