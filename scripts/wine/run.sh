@@ -133,12 +133,15 @@ fail() {
 
 # Reads one line that a starting server writes to FD once it is ready, while it is alive.
 read_ready_line() {
-    local fd=$1 pid=$2 line
+    local fd=$1 pid=$2 line= part
     for _ in $(seq 300); do
-        if read -r -t 0.1 -u "$fd" line; then
-            echo "$line"
+        # A read that times out keeps what it took of a line that was still coming in: on a
+        # busy machine the line's first characters, whose loss gave an empty display number.
+        if read -r -t 0.1 -u "$fd" part; then
+            echo "$line$part"
             return 0
         fi
+        line+=$part
         kill -0 "$pid" 2>/dev/null || return 1
     done
     return 1
