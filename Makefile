@@ -69,8 +69,9 @@ dist:
 	@bash $(DEPS) install win32 dist web python sql
 	JOBS=$(JOBS) bash packaging/dist.sh
 
-# tarvido-cli and its man page into $(PREFIX) (DESTDIR is honoured), and the SQLite extension
-# into $(PREFIX)/lib/sqlite3 where SQLite's headers are. No tests are built, so
+# tarvido-cli and its man page, libtarvido (tarvido.h, the shared and static libraries,
+# tarvido.pc, the CMake package, tarvido.h(3)) into $(PREFIX) (DESTDIR is honoured), and the
+# SQLite extension into $(PREFIX)/lib/sqlite3 where SQLite's headers are. No tests are built, so
 # a C++20 compiler and CMake are all it needs. CMake gives the files their modes, but makes
 # folders with the umask's: 022 gives everyone the way in.
 install:
@@ -79,11 +80,14 @@ install:
 	cmake --build --preset install -j $(JOBS)
 	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
+# The batch benchmarks run the native tarvido-cli, and the one in the Debian package beside it.
 bench: web
-	@bash $(DEPS) build python python-bench sql
+	@bash $(DEPS) build dist python python-bench sql
 	cmake --workflow --preset native-build
+	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) JOBS=$(JOBS) bash packaging/deb-build.sh
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
+	bash benchmarks/packaged_bench.sh build/native/bin/tarvido-cli build/deb/packages/tarvido-cli_*.deb
 	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 	bash tests/python/venvs.sh /usr/bin/python3 build/native/python/dist build/native/python/bench
 	build/native/python/bench/site/bin/python benchmarks/python_bench.py

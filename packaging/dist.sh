@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the downloads into dist/: the Windows zip, the Debian package of tarvido-cli, those of
-# the database extensions, the offline page, the npm package, the Python wheel, and SHA256SUMS
-# over them. The same sources give the same bytes whatever the path, the clock, the umask or
-# the time zone: every date comes from SOURCE_DATE_EPOCH, which is, unless the caller
+# Builds the downloads into dist/: the Windows zip, the Debian packages of tarvido-cli, of
+# libtarvido and of the database extensions, the offline page, the npm package, the Python
+# wheel, and SHA256SUMS over them. The same sources give the same bytes whatever the path, the
+# clock, the umask or the time zone: every date comes from SOURCE_DATE_EPOCH, which is, unless the caller
 # sets it, the last commit's time, or outside a git checkout (an export of the sources) the
 # date of the newest entry in packaging/changelog.
 #   dist.sh   (from anywhere; works on the sources it lives in)
@@ -27,7 +27,7 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
 
 # Packages left by an earlier build would be taken for this one's.
-rm -rf build/win32/packages build/deb/packages build/web/tarvido-*.html build/web/tarvido-*.tgz \
+rm -rf build/win32/packages build/web/tarvido-*.html build/web/tarvido-*.tgz \
     build/deb/python/dist build/sql-deb/packages
 
 # tarvido.exe from the same tree that the Wine tests run, so the zip holds the tested exe.
@@ -37,15 +37,8 @@ cmake --build --preset win32 -j "$jobs"
 # CPack stamps the files' own times and takes them in directory order.
 strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" build/win32/packages/*.zip
 
-# tarvido-cli with Debian's hardening flags. The build maps the source path to "." in any
-# debug information itself, since dpkg-buildflags leaves that out for some paths.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake --preset deb \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake --build --preset deb -j "$jobs" --target tarvido-cli compressed_docs
-(cd build/deb && cpack)
+# tarvido-cli and libtarvido as Debian builds them.
+JOBS=$jobs bash packaging/deb-build.sh
 # The Python wheel, with the same flags; its files take their date from SOURCE_DATE_EPOCH.
 cmake --build --preset deb -j "$jobs" --target tarvido_wheel
 

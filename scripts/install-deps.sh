@@ -9,11 +9,15 @@ packages_for() {
     case "$1" in
         # libsqlite3-dev: make install adds the SQLite extension where sqlite3ext.h is.
         install) echo "cmake make g++ gcc libsqlite3-dev" ;;
-        build) echo "cmake make g++ gcc binutils libgtest-dev libbenchmark-dev locales python3 time" ;;
+        # pkgconf and abigail-tools: the tests build against the installed libtarvido and
+        # compare its ABI with the recorded one.
+        build) echo "cmake make g++ gcc binutils libgtest-dev libbenchmark-dev locales python3 time pkgconf abigail-tools" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
-        win32) echo "cmake make g++-mingw-w64-i686" ;;
-        # x11-utils: make run checks the display, and waits for the window, with its tools.
-        wine) echo "wine wine32:i386 xvfb fonts-wine locales x11-utils" ;;
+        # python3-pefile: the tests read the exes' version resources.
+        win32) echo "cmake make g++-mingw-w64-i686 python3-pefile" ;;
+        # x11-utils: make run checks the display, and waits for the window, with its tools;
+        # python3: it learns when the reader of its output has gone.
+        wine) echo "wine wine32:i386 xvfb fonts-wine locales x11-utils python3" ;;
         screenshot) echo "wine wine32:i386 xvfb fonts-wine imagemagick" ;;
         dist) echo "git dpkg-dev file strip-nondeterminism" ;;
         release) echo "lintian man-db unzip" ;;

@@ -8,6 +8,10 @@ constexpr UINT Windows1252 = 1252;
 
 // Re-encodes text through UTF-16. A character that the target code page lacks becomes "?": a
 // best-fit look-alike could turn a letter or a full-width digit into a plain digit.
+// tarvido-cli.exe has a rule of its own (a "?" for each invalid byte, lead bytes carried across
+// reads), because it reads bytes from files and pipes as they come. The window's text is whole
+// and comes from an edit box, which holds characters, not bytes, so it is always valid in the
+// ANSI code page, and converting it in one piece gives the same characters.
 bool Recode(std::string_view text, UINT from, UINT to, HeapText& converted) {
     if (from == to || text.empty()) {
         return CopyText(converted, text);

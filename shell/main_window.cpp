@@ -35,7 +35,8 @@ HWND CreateMainWindow() {
     UiFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
                          "MS Sans Serif");
 
-    // Deliberate (one DC for the class): the window's pixels and the probe's class check need it.
+    // One device context for the whole class, which has only this one window: a fixed window
+    // that only paints its background needs no context of its own.
     MainWindowClass.style = CS_CLASSDC | CS_PARENTDC;
     MainWindowClass.lpfnWndProc = MainWndProc;
     MainWindowClass.hInstance = instance;
@@ -81,7 +82,7 @@ void RunMessageLoop(HWND mainWindow) {
 }
 
 void Terminate(UINT exitCode) {
-    // Deliberately freed right before ExitProcess: a leak checker then finds no block of ours.
+    // The last text shown is the one block the window holds; it goes back before the end.
     ReleaseText(ResultText);
     ExitProcess(exitCode);
 }
@@ -90,7 +91,8 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     // Deliberate: default processing first, for every message; the close box and Alt+F4 use it.
     LRESULT result = DefWindowProcA(hwnd, message, wParam, lParam);
     if (message == WM_DESTROY) {
-        // Deliberate: ends here with code 0, no PostQuitMessage; the exit tests expect just that.
+        // Closing the window is the user's way out, so it ends the process here with code 0:
+        // there is nothing to save, and no quit message to wait for.
         Terminate(0);
     }
     if (message == WM_COMMAND) {

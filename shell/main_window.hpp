@@ -3,13 +3,8 @@
 
 #include <windows.h>
 
+#include "controls.hpp"
 #include "version.hpp"
-
-// Handles kept after start-up; a WM_COMMAND's sender is told apart by comparing with them.
-extern HWND InputBox;
-extern HWND OutputBox;
-extern HWND NifButton;
-extern HWND ExitButton;
 
 extern HFONT UiFont;
 

@@ -4,7 +4,7 @@
 
 #include "check_letter.hpp"
 #include "code_page.hpp"
-#include "main_window.hpp"
+#include "controls.hpp"
 
 using namespace tarvido;
 

@@ -44,6 +44,7 @@ if [ $mode = display ]; then
 else
     needed=(Xvnc vncpasswd xauth websockify xwininfo)
 fi
+needed+=(python3)
 for program in "${needed[@]}"; do
     command -v "$program" >/dev/null || { say "$program is missing"; exit 1; }
 done
@@ -86,6 +87,7 @@ xvnc_pid=
 websockify_pid=
 setup_pid=
 wine_pid=
+output_watch_pid=
 status=0
 
 # Sends TERM to a process (or to its process group), then KILL if it is still there after 5 s.
@@ -106,6 +108,7 @@ cleanup() {
     # the servers that Wine drew on.
     [ -z "$setup_pid" ] || stop_process "$setup_pid" "-$setup_pid"
     [ -z "$wine_pid" ] || stop_process "$wine_pid" "-$wine_pid"
+    [ -z "$output_watch_pid" ] || stop_process "$output_watch_pid" "$output_watch_pid"
     stop_wine || true
     [ -z "$websockify_pid" ] || stop_process "$websockify_pid" "-$websockify_pid"
     [ -z "$xvnc_pid" ] || stop_process "$xvnc_pid" "$xvnc_pid"
@@ -130,12 +133,15 @@ fail() {
 
 # Reads one line that a starting server writes to FD once it is ready, while it is alive.
 read_ready_line() {
-    local fd=$1 pid=$2 line
+    local fd=$1 pid=$2 line= part
     for _ in $(seq 300); do
-        if read -r -t 0.1 -u "$fd" line; then
-            echo "$line"
+        # A read that times out keeps what it took of a line that was still coming in: on a
+        # busy machine the line's first characters, whose loss gave an empty display number.
+        if read -r -t 0.1 -u "$fd" part; then
+            echo "$line$part"
             return 0
         fi
+        line+=$part
         kill -0 "$pid" 2>/dev/null || return 1
     done
     return 1
@@ -222,6 +228,21 @@ if [ $mode = browser ]; then
     echo "make run: from another computer: ssh -L $port:127.0.0.1:$port $login, then the same address"
 fi
 echo "make run: Ctrl-C here stops it."
-wait "$wine_pid" || status=$?
+# A reader of a pipe that has seen what it wanted (`make run | grep -m1 running`) may close it
+# after the last line went in, so no write of ours fails. A pipe's writer learns of that from
+# poll(), which reports an error once the pipe has no reader: the run then ends, as on a
+# failed write.
+if [ -p /dev/stdout ]; then
+    python3 -c 'import select; watch = select.poll(); watch.register(1, 0); watch.poll()' &
+    output_watch_pid=$!
+    ended=
+    wait -n -p ended "$wine_pid" "$output_watch_pid" || status=$?
+    if [ "$ended" = "$output_watch_pid" ]; then
+        output_watch_pid=
+        exit 141
+    fi
+else
+    wait "$wine_pid" || status=$?
+fi
 wine_pid=
 [ "$status" -eq 0 ] || fail "tarvido.exe ended with status $status" wine.log

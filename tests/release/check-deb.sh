@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package of tarvido-cli: its fields and files, the packaged program run on a few
-# entries, and its man page as man renders it.
+# The Debian packages: tarvido-cli's fields and files, the packaged program run on a few
+# entries, and its man page as man renders it; then libtarvido1's and libtarvido-dev's.
 #   check-deb.sh DIST_DIR VERSION
 set -uo pipefail
 export LC_ALL=C.UTF-8
@@ -67,4 +67,65 @@ for option in $("$cli" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
     check "the man page has an entry for $option, which --help lists" \
         grep -qE -- "^ +$option( |=|$)" "$work/man.txt"
 done
+
+# libtarvido1 and libtarvido-dev: their fields and files, the library's dynamic section and
+# exports, and a C program built from the two as installed.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+library_deb=$1/libtarvido1_${version}_$arch.deb
+dev_deb=$1/libtarvido-dev_${version}_$arch.deb
+check_equal "libtarvido1's fields" \
+    "$(dpkg-deb -f "$library_deb" Package Version Architecture Multi-Arch Section | tr '\n' ' ')" \
+    "Package: libtarvido1 Version: $version Architecture: $arch Multi-Arch: same Section: libs "
+check_equal "libtarvido-dev's fields" \
+    "$(dpkg-deb -f "$dev_deb" Package Multi-Arch Section Depends | tr '\n' ' ')" \
+    "Package: libtarvido-dev Multi-Arch: same Section: libdevel Depends: libtarvido1 (= $version) "
+check_equal "libtarvido1's control files" "$(dpkg-deb --ctrl-tarfile "$library_deb" | tar -t | sort | tr '\n' ' ')" \
+    "./ ./control ./md5sums ./shlibs ./symbols ./triggers "
+check_equal "libtarvido1's trigger" "$(dpkg-deb --info "$library_deb" triggers)" "activate-noawait ldconfig"
+check_equal "libtarvido1's shlibs" "$(dpkg-deb --info "$library_deb" shlibs)" \
+    "libtarvido 1 libtarvido1 (>= $version)"
+expected_library_files="./usr/lib/$multiarch/libtarvido.so.1
+./usr/share/doc/libtarvido1/changelog.gz
+./usr/share/doc/libtarvido1/copyright"
+check_equal "files in libtarvido1" \
+    "$(dpkg-deb -c "$library_deb" | awk '$1 !~ /^d/ {print $6}' | sort)" "$expected_library_files"
+expected_dev_files="./usr/include/tarvido.h
+./usr/lib/$multiarch/cmake/Tarvido/TarvidoConfig.cmake
+./usr/lib/$multiarch/cmake/Tarvido/TarvidoConfigVersion.cmake
+./usr/lib/$multiarch/libtarvido.a
+./usr/lib/$multiarch/libtarvido.so
+./usr/lib/$multiarch/pkgconfig/tarvido.pc
+./usr/share/doc/libtarvido-dev/changelog.gz
+./usr/share/doc/libtarvido-dev/copyright
+./usr/share/man/man3/tarvido.h.3.gz"
+check_equal "files in libtarvido-dev" \
+    "$(dpkg-deb -c "$dev_deb" | awk '$1 !~ /^d/ {print $6}' | sort)" "$expected_dev_files"
+
+dpkg-deb -x "$library_deb" "$work/root"
+dpkg-deb -x "$dev_deb" "$work/root"
+library=$work/root/usr/lib/$multiarch/libtarvido.so.1
+check_equal "libtarvido.so.1: SONAME and NEEDED" \
+    "$(readelf -d "$library" | grep -E '\((SONAME|NEEDED)\)' | awk '{print $2, $NF}' | tr '\n' ' ')" \
+    "(NEEDED) [libc.so.6] (SONAME) [libtarvido.so.1] "
+exports=$(nm -D --defined-only "$library" | awk '{print $3}' | grep -v '^LIBTARVIDO_1$')
+check_equal "libtarvido.so.1 exports only tarvido_* (got: $(grep -v '^tarvido_' <<<"$exports" | tr '\n' ' '))" \
+    "$(grep -vc '^tarvido_' <<<"$exports")" 0
+check_equal "the symbols file lists what libtarvido.so.1 exports" \
+    "$(dpkg-deb --info "$library_deb" symbols | awk '/^ tarvido_/ {sub(/@.*/, "", $1); print $1}')" \
+    "$(sed 's/@.*//' <<<"$exports" | sort)"
+check "libtarvido.so.1 is built with Debian's hardening (relro, now)" \
+    bash -c 'readelf -d "$1" | grep -q "BIND_NOW\|FLAGS.*NOW" && readelf -l "$1" | grep -q GNU_RELRO' _ "$library"
+printf '#include <tarvido.h>\n#include <stdio.h>\nint main(void) { printf("%%c\\n", tarvido_dni_letter(12345678)); return 0; }\n' \
+    >"$work/letter.c"
+pc_path=$work/root/usr/lib/$multiarch/pkgconfig
+if PKG_CONFIG_PATH=$pc_path cc -std=c99 -Wall -Wextra -pedantic -Werror "$work/letter.c" \
+    $(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs tarvido) -o "$work/letter"; then
+    check_equal "a program built against the packages" \
+        "$(LD_LIBRARY_PATH=$work/root/usr/lib/$multiarch "$work/letter")" "Z"
+else
+    echo "Test failed: building a program against libtarvido-dev"
+    failed=1
+fi
+dev_man_page=$work/root/usr/share/man/man3/tarvido.h.3.gz
+check_equal "man --warnings -l tarvido.h.3.gz" "$(MANWIDTH=80 man --warnings -l "$dev_man_page" 2>&1 >/dev/null)" ""
 exit $failed

@@ -14,6 +14,7 @@ tested_cli_exe=$5
 zip_name=tarvido-$version-win32.zip
 zip=$dist/$zip_name
 arch=$(dpkg --print-architecture)
+libraries="libtarvido-dev_${version}_$arch.deb libtarvido1_${version}_$arch.deb"
 deb=tarvido-cli_${version}_$arch.deb
 sql_debs="postgresql-15-tarvido_${version}_$arch.deb sqlite3-tarvido_${version}_$arch.deb"
 work=$(mktemp -d)
@@ -23,9 +24,9 @@ trap 'rm -rf "$work"' EXIT
 wheel=$(cd "$dist" && ls tarvido-$version.0-cp310-abi3-*.whl 2>/dev/null | head -n 1)
 wheel=${wheel:-tarvido-$version.0-cp310-abi3-PLATFORM.whl}
 check_equal "files in dist/" "$(ls "$dist" | tr '\n' ' ')" \
-    "SHA256SUMS $sql_debs $zip_name $wheel tarvido-$version.0.tgz tarvido-$version.html $deb "
+    "SHA256SUMS $libraries $sql_debs $zip_name $wheel tarvido-$version.0.tgz tarvido-$version.html $deb "
 check_equal "files listed in SHA256SUMS" "$(awk '{print $2}' "$dist/SHA256SUMS" | sort | tr '\n' ' ')" \
-    "$sql_debs $zip_name $wheel tarvido-$version.0.tgz tarvido-$version.html $deb "
+    "$libraries $sql_debs $zip_name $wheel tarvido-$version.0.tgz tarvido-$version.html $deb "
 check "sha256sum -c accepts SHA256SUMS" \
     bash -c 'cd "$1" && sha256sum --check --strict --quiet SHA256SUMS' _ "$dist"
 

@@ -20,6 +20,8 @@ check_equal "man finds the installed page" \
 DESTDIR=$work/stage cmake --install "$build" --prefix /usr/local >/dev/null || exit 1
 check "DESTDIR holds usr/local/bin/tarvido-cli" test -x "$work/stage/usr/local/bin/tarvido-cli"
 check "DESTDIR holds the man page" test -f "$work/stage/usr/local/share/man/man1/tarvido-cli.1.gz"
+check "DESTDIR holds tarvido.h and libtarvido" \
+    test -f "$work/stage/usr/local/include/tarvido.h" -a -f "$work/stage/usr/local/lib/libtarvido.so.1"
 
 # path_without DIR NAME_PATTERN...: DIR becomes a PATH of links to every program on this PATH
 # but those whose names match a pattern.
@@ -56,7 +58,18 @@ check_equal "modes after make install under umask 077" \
     "drwxr-xr-x .
 drwxr-xr-x ./bin
 -rwxr-xr-x ./bin/tarvido-cli
+drwxr-xr-x ./include
+-rw-r--r-- ./include/tarvido.h
 drwxr-xr-x ./lib
+drwxr-xr-x ./lib/cmake
+drwxr-xr-x ./lib/cmake/Tarvido
+-rw-r--r-- ./lib/cmake/Tarvido/TarvidoConfig.cmake
+-rw-r--r-- ./lib/cmake/Tarvido/TarvidoConfigVersion.cmake
+-rw-r--r-- ./lib/libtarvido.a
+lrwxrwxrwx ./lib/libtarvido.so
+-rw-r--r-- ./lib/libtarvido.so.1
+drwxr-xr-x ./lib/pkgconfig
+-rw-r--r-- ./lib/pkgconfig/tarvido.pc
 drwxr-xr-x ./lib/sqlite3
 -rw-r--r-- ./lib/sqlite3/tarvido.so
 drwxr-xr-x ./share
@@ -66,7 +79,9 @@ drwxr-xr-x ./share/doc/tarvido-cli
 -rw-r--r-- ./share/doc/tarvido-cli/copyright
 drwxr-xr-x ./share/man
 drwxr-xr-x ./share/man/man1
--rw-r--r-- ./share/man/man1/tarvido-cli.1.gz"
+-rw-r--r-- ./share/man/man1/tarvido-cli.1.gz
+drwxr-xr-x ./share/man/man3
+-rw-r--r-- ./share/man/man3/tarvido.h.3.gz"
 check_equal "sqlite3 loads the SQLite extension from make install" \
     "$(sqlite3 :memory: ".load '$prefix/lib/sqlite3/tarvido'" "SELECT nif_normal('x-2482300-w')")" \
     X2482300W

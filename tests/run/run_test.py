@@ -631,12 +631,14 @@ def check_second_run(args, environment, url, script_pid, prefix):
 
 
 def check_early_ends(args, environment, prefix):
-    """A run whose output ends early (the reader has seen what it wanted) leaves nothing."""
-    for attempt in range(3):
-        result = run_to_end(args, environment, ["bash", "-c", 'bash "$0" "$1" | grep -m1 running',
-                                                args.run, args.exe])
+    """A run whose output ends early (the reader has seen what it wanted) leaves nothing. The
+    reader may go while the run still writes, or, as sed here, only once it has read the
+    last line, when no write of the run's can fail any more."""
+    readers = ['bash "$0" "$1" | grep -m1 running', 'bash "$0" "$1" | sed "/Ctrl-C/q"']
+    for attempt, reader in enumerate(readers + readers[:1]):
+        result = run_to_end(args, environment, ["bash", "-c", reader, args.run, args.exe])
         check("Tarvido is running" in result.stdout,
-              f"early end {attempt}: printed {result.stdout!r} {result.stderr!r}")
+              f"early end {attempt} ({reader}): printed {result.stdout!r} {result.stderr!r}")
         check_nothing_of_prefix(prefix, f"output closed, attempt {attempt}")
 
 
