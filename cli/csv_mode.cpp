@@ -132,24 +132,27 @@ void HeaderEnd(std::size_t fields) {
 // The wanted field's text while it is one piece in the current read: checked from there, with
 // no copy, when the record ends in the same read, as most do.
 std::string_view OnePiece;
+bool OnePiecePlain = false;
 bool PiecesGathered = false;  // some of the field is with AddIdentifierPiece
 
 void GatherOnePiece() {
     if (!OnePiece.empty()) {
-        AddIdentifierPiece(OnePiece, false);
+        AddIdentifierPiece(OnePiece, OnePiecePlain);
         OnePiece = {};
     }
 }
 
-// A field is decoded unless it is ASCII, which InWindows1252 finds out from the field itself.
-void Text(std::string_view text) {
+// A field is decoded unless it is ASCII, which the reader may know, and InWindows1252 finds
+// out from the field itself otherwise.
+void Text(std::string_view text, bool plain) {
     if (InHeader) {
         HeaderText(text);
     } else if (OnePiece.empty() && !PiecesGathered) {
         OnePiece = text;
+        OnePiecePlain = plain;
     } else {
         GatherOnePiece();
-        AddIdentifierPiece(text, false);
+        AddIdentifierPiece(text, plain);
         PiecesGathered = true;
     }
 }
@@ -170,7 +173,7 @@ void RecordEnd(std::size_t fields) {
     if (fields > Parser.wantedField) {
         IdVerdict verdict = PiecesGathered
                                 ? FinishPieces(Strict)
-                                : CheckIdentifier(InWindows1252(OnePiece, false), Strict);
+                                : CheckIdentifier(InWindows1252(OnePiece, OnePiecePlain), Strict);
         AllValid = AllValid && verdict.reason == IdReason::None;
         size = WriteVerdictFields(place, Parser.delimiter, fields == 0, &verdict);
     } else {
@@ -196,6 +199,7 @@ void FeedRead(std::string_view bytes) {
 
 // Sniffing: how many delimiters the first record has with each candidate.
 void Ignore(std::string_view) {}
+void IgnoreText(std::string_view, bool) {}
 void IgnoreEnd() {}
 std::size_t FirstRecordFields = 0;
 bool FirstRecordEnded = false;
@@ -205,7 +209,7 @@ void NoteRecordEnd(std::size_t fields) {
         FirstRecordEnded = true;
     }
 }
-constexpr CsvHandler SniffHandler = {Ignore, Ignore, IgnoreEnd, NoteRecordEnd};
+constexpr CsvHandler SniffHandler = {Ignore, IgnoreText, IgnoreEnd, NoteRecordEnd};
 
 // The delimiters in the first record with `delimiter`, and whether that record ended.
 std::size_t DelimitersInFirstRecord(std::string_view start, char delimiter, bool& ended) {

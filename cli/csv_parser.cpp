@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "csv_scan.hpp"
+
 namespace {
 
 // The word scan below numbers bytes from the lowest address up.
@@ -73,6 +75,132 @@ std::size_t Put(char* place, std::string_view text) {
     return text.size();
 }
 
+// Whole records read from the masks of a scan, without a look at each byte.
+CsvScan Scan;
+
+// A record found in the scan, by offsets from its start.
+struct ScannedRecord {
+    std::size_t textBegin;  // the wanted field's text, unquoted
+    std::size_t textEnd;
+    std::size_t end;   // where its line end begins
+    std::size_t next;  // past its line end
+    std::size_t fields;
+};
+
+enum class ScanStop { None, Incomplete, Untrusted, QuotesInText };
+
+// The record that starts at `at`, or why the masks cannot give it. Past the wanted field, only
+// the line end is looked for, and the fields are not counted.
+ScanStop FindRecord(std::size_t at, std::size_t wanted, char delimiter, ScannedRecord& record) {
+    const char* bytes = Scan.bytes;
+    std::size_t fieldEnd = NextBit(Scan, Scan.fieldEnds, at);
+    if (fieldEnd == NoBit) {
+        return ScanStop::Incomplete;
+    }
+    record.fields = 0;
+    record.textBegin = record.textEnd = 0;
+    std::size_t end = fieldEnd;
+    if (fieldEnd > at || bytes[fieldEnd] == delimiter) {
+        std::size_t fieldStart = at;
+        std::size_t field = 0;
+        while (field < wanted && bytes[fieldEnd] == delimiter) {
+            fieldStart = fieldEnd + 1;
+            fieldEnd = NextBit(Scan, Scan.fieldEnds, fieldStart);
+            if (fieldEnd == NoBit) {
+                return ScanStop::Incomplete;
+            }
+            ++field;
+        }
+        record.fields = field + 1;
+        end = fieldEnd;
+        if (field == wanted) {
+            record.textBegin = fieldStart;
+            record.textEnd = fieldEnd;
+            if (fieldEnd > fieldStart && bytes[fieldStart] == '"') {
+                // The masks are trusted: the field's last byte is the quote that closes it.
+                ++record.textBegin;
+                --record.textEnd;
+                if (NextBit(Scan, Scan.quotes, record.textBegin) < record.textEnd) {
+                    return ScanStop::QuotesInText;  // "" inside: left to the byte reading
+                }
+            }
+            if (bytes[fieldEnd] == delimiter) {
+                end = NextBit(Scan, Scan.lineEnds, fieldEnd + 1);
+                if (end == NoBit) {
+                    return ScanStop::Incomplete;
+                }
+                record.fields = wanted + 2;
+            }
+        }
+    }
+    if (end >= Scan.trusted) {
+        return ScanStop::Untrusted;
+    }
+    record.end = end;
+    record.next = end + 1;
+    if (bytes[end] == '\r') {
+        if (end + 1 == Scan.size) {
+            return ScanStop::Incomplete;  // an LF may follow
+        }
+        record.next += bytes[end + 1] == '\n' ? 1 : 0;
+    }
+    return ScanStop::None;
+}
+
+// Reads whole records from `next`, a record start, while the masks can give them, and returns
+// where the reading by bytes is to take over, at a record start. Sets `resume` to where the
+// masks are to be tried again.
+const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* end,
+                               const char*& copied, const char*& resume,
+                               const CsvHandler& handler) {
+    const std::size_t wanted = parser.wantedField;
+    while (next < end) {
+        std::size_t asked = std::min(static_cast<std::size_t>(end - next), CsvScanBytes);
+        ScanCsv(Scan, next, asked, parser.delimiter);
+        std::size_t at = 0;
+        ScannedRecord record;
+        ScanStop stop;
+        while ((stop = FindRecord(at, wanted, parser.delimiter, record)) == ScanStop::None) {
+            if (record.fields > wanted) {
+                if (record.textEnd > record.textBegin) {
+                    bool plain = NextBit(Scan, Scan.special, record.textBegin) >= record.textEnd;
+                    handler.text(std::string_view(next + record.textBegin,
+                                                  record.textEnd - record.textBegin),
+                                 plain);
+                }
+                handler.fieldEnd();
+            }
+            const char* recordEnd = next + record.end;
+            handler.copy(std::string_view(copied, static_cast<std::size_t>(recordEnd - copied)));
+            handler.recordEnd(record.fields);
+            copied = recordEnd;
+            parser.recordLine = parser.line;
+            parser.line += 1;
+            if (Scan.anyInnerBreaks) {
+                parser.line += CountInnerLines(Scan, at, record.end);
+            }
+            at = record.next;
+            if (at == Scan.size) {
+                break;
+            }
+        }
+        const char* scanStart = next;
+        next += at;
+        if (stop == ScanStop::None ||
+            (stop == ScanStop::Incomplete && at > 0 && scanStart + Scan.size < end)) {
+            // On to the next bytes; a record that goes on past the scan is scanned again from
+            // its start.
+            continue;
+        }
+        // The bytes are read one by one past the record that the masks cannot give, and up
+        // to the end of what was asked when a quote broke the masks, so that text full of
+        // such quotes is not scanned again and again.
+        resume = stop == ScanStop::Untrusted ? scanStart + asked : next + 1;
+        return next;
+    }
+    return next;
+}
+
 }  // namespace
 
 void StartCsv(CsvParser& parser, char delimiter) {
@@ -92,6 +220,9 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
     const char* copied = next;  // the bytes before this have been copied
     // Kept here, not in the parser, while the bytes are read: the handlers never look at it.
     CsvState state = parser.state;
+    // Records of one wanted field are read from masks where they can be; the header is not.
+    const bool scanned = !parser.everyField && parser.wantedField != NoField;
+    const char* resume = next;  // where the masks may be tried
     // A record ends at the CR or LF at `next`: its line end follows the record end.
     auto endRecord = [&](std::size_t fields) {
         handler.copy(std::string_view(copied, static_cast<std::size_t>(next - copied)));
@@ -116,6 +247,12 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 state = CsvState::RecordStart;
                 break;
             case CsvState::RecordStart:
+                if (scanned && next >= resume) {
+                    next = ReadScannedRecords(parser, next, end, copied, resume, handler);
+                    if (next == end) {
+                        break;
+                    }
+                }
                 parser.recordLine = parser.line;
                 parser.field = 0;
                 parser.crBefore = false;
@@ -148,7 +285,8 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
             case CsvState::Unquoted: {
                 const char* stop = RunEnd(next, end, parser.delimiter);
                 if (stop > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)));
+                    handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)),
+                                 false);
                 }
                 next = stop;
                 if (next == end) {
@@ -195,7 +333,8 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 const char* quote = found ? static_cast<const char*>(found) : end;
                 CountLines(parser, next, quote);
                 if (quote > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(quote - next)));
+                    handler.text(std::string_view(next, static_cast<std::size_t>(quote - next)),
+                                 false);
                 }
                 next = quote;
                 if (next < end) {
@@ -210,7 +349,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                     // "" inside quotes: the second is the text.
                     state = CsvState::Quoted;
                     if (Wanted(parser)) {
-                        handler.text(std::string_view(next, 1));
+                        handler.text(std::string_view(next, 1), false);
                     }
                     ++next;
                 } else if (*next == parser.delimiter) {

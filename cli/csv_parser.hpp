@@ -42,8 +42,9 @@ struct CsvParser {
 struct CsvHandler {
     // Input bytes, every one exactly once and in order.
     void (*copy)(std::string_view bytes);
-    // A piece of the text of a wanted field, unquoted.
-    void (*text)(std::string_view text);
+    // A piece of the text of a wanted field, unquoted. `plain` says that it is ASCII with no
+    // NUL, so that no decoding can change it; without it, nothing is known.
+    void (*text)(std::string_view text, bool plain);
     // A wanted field ends; it may have had no text at all.
     void (*fieldEnd)();
     // A record of `fields` fields ends, before its line end, whose bytes come next. Past the

@@ -151,9 +151,9 @@ void Copy(std::string_view bytes) {
     Output += bytes;
 }
 
-void Text(std::string_view text) {
+void Text(std::string_view text, bool plain) {
     WantedText += text;
-    AddIdentifierPiece(text, false);
+    AddIdentifierPiece(text, plain);
 }
 
 void FieldEnd() {}
