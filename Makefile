@@ -74,10 +74,11 @@ fuzz:
 	@bash $(DEPS) fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus build/fuzz/identifier_corpus build/fuzz/csv_corpus
+	mkdir -p build/fuzz/corpus build/fuzz/identifier_corpus build/fuzz/csv_corpus build/fuzz/csv_scan_corpus
 	build/fuzz/bin/entry_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus
 	build/fuzz/bin/identifier_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/identifier_corpus fuzz/identifier_corpus
 	build/fuzz/bin/csv_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/csv_corpus fuzz/csv_corpus
+	build/fuzz/bin/csv_scan_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/csv_scan_corpus fuzz/csv_scan_corpus
 
 # With no display, the window opens in a web browser (scripts/wine/run.sh).
 run:
