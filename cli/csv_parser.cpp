@@ -78,95 +78,35 @@ std::size_t Put(char* place, std::string_view text) {
 // Whole records read from the masks of a scan, without a look at each byte.
 CsvScan Scan;
 
-// A record found in the scan, by offsets from its start.
-struct ScannedRecord {
-    std::size_t textBegin;  // the wanted field's text, unquoted
-    std::size_t textEnd;
-    std::size_t end;   // where its line end begins
-    std::size_t next;  // past its line end
-    std::size_t fields;
-};
-
-enum class ScanStop { None, Incomplete, Untrusted, QuotesInText };
-
-// The record that starts at `at`, or why the masks cannot give it. Past the wanted field, only
-// the line end is looked for, and the fields are not counted.
-ScanStop FindRecord(std::size_t at, std::size_t wanted, char delimiter, ScannedRecord& record) {
-    const char* bytes = Scan.bytes;
-    std::size_t fieldEnd = NextBit(Scan, Scan.fieldEnds, at);
-    if (fieldEnd == NoBit) {
-        return ScanStop::Incomplete;
-    }
-    record.fields = 0;
-    record.textBegin = record.textEnd = 0;
-    std::size_t end = fieldEnd;
-    if (fieldEnd > at || bytes[fieldEnd] == delimiter) {
-        std::size_t fieldStart = at;
-        std::size_t field = 0;
-        while (field < wanted && bytes[fieldEnd] == delimiter) {
-            fieldStart = fieldEnd + 1;
-            fieldEnd = NextBit(Scan, Scan.fieldEnds, fieldStart);
-            if (fieldEnd == NoBit) {
-                return ScanStop::Incomplete;
-            }
-            ++field;
-        }
-        record.fields = field + 1;
-        end = fieldEnd;
-        if (field == wanted) {
-            record.textBegin = fieldStart;
-            record.textEnd = fieldEnd;
-            if (fieldEnd > fieldStart && bytes[fieldStart] == '"') {
-                // The masks are trusted: the field's last byte is the quote that closes it.
-                ++record.textBegin;
-                --record.textEnd;
-                if (NextBit(Scan, Scan.quotes, record.textBegin) < record.textEnd) {
-                    return ScanStop::QuotesInText;  // "" inside: left to the byte reading
-                }
-            }
-            if (bytes[fieldEnd] == delimiter) {
-                end = NextBit(Scan, Scan.lineEnds, fieldEnd + 1);
-                if (end == NoBit) {
-                    return ScanStop::Incomplete;
-                }
-                record.fields = wanted + 2;
-            }
-        }
-    }
-    if (end >= Scan.trusted) {
-        return ScanStop::Untrusted;
-    }
-    record.end = end;
-    record.next = end + 1;
-    if (bytes[end] == '\r') {
-        if (end + 1 == Scan.size) {
-            return ScanStop::Incomplete;  // an LF may follow
-        }
-        record.next += bytes[end + 1] == '\n' ? 1 : 0;
-    }
-    return ScanStop::None;
-}
-
-// Reads whole records from `next`, a record start, while the masks can give them, and returns
+// Reads whole records from `next`, a record start, while the scan can split them, and returns
 // where the reading by bytes is to take over, at a record start. Sets `resume` to where the
-// masks are to be tried again.
+// scan is to be tried again.
 const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* end,
                                const char*& copied, const char*& resume,
                                const CsvHandler& handler) {
     const std::size_t wanted = parser.wantedField;
     while (next < end) {
         std::size_t asked = std::min(static_cast<std::size_t>(end - next), CsvScanBytes);
-        ScanCsv(Scan, next, asked, parser.delimiter);
-        std::size_t at = 0;
-        ScannedRecord record;
-        ScanStop stop;
-        while ((stop = FindRecord(at, wanted, parser.delimiter, record)) == ScanStop::None) {
+        ScanCsv(Scan, next, asked, parser.delimiter, wanted);
+        std::size_t at = 0;  // the start of the next record, from `next`
+        for (std::size_t r = 0; r < Scan.recordCount; ++r) {
+            const CsvScannedRecord& record = Scan.records[r];
             if (record.fields > wanted) {
-                if (record.textEnd > record.textBegin) {
-                    bool plain = NextBit(Scan, Scan.special, record.textBegin) >= record.textEnd;
-                    handler.text(std::string_view(next + record.textBegin,
-                                                  record.textEnd - record.textBegin),
-                                 plain);
+                std::size_t textBegin = record.textBegin;
+                std::size_t textEnd = record.textEnd;
+                if (textEnd > textBegin && next[textBegin] == '"') {
+                    // The field's last byte is the quote that closes it.
+                    ++textBegin;
+                    --textEnd;
+                    if (textEnd > textBegin && AnyBit(Scan, Scan.quotes, textBegin, textEnd)) {
+                        // "" inside: left to the reading by bytes.
+                        resume = next + at + 1;
+                        return next + at;
+                    }
+                }
+                if (textEnd > textBegin) {
+                    bool plain = !AnyBit(Scan, Scan.special, textBegin, textEnd);
+                    handler.text(std::string_view(next + textBegin, textEnd - textBegin), plain);
                 }
                 handler.fieldEnd();
             }
@@ -180,22 +120,19 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
                 parser.line += CountInnerLines(Scan, at, record.end);
             }
             at = record.next;
-            if (at == Scan.size) {
-                break;
-            }
         }
         const char* scanStart = next;
         next += at;
-        if (stop == ScanStop::None ||
-            (stop == ScanStop::Incomplete && at > 0 && scanStart + Scan.size < end)) {
+        if (Scan.why == CsvScanStop::Full ||
+            (Scan.why == CsvScanStop::End && at > 0 && scanStart + asked < end)) {
             // On to the next bytes; a record that goes on past the scan is scanned again from
             // its start.
             continue;
         }
-        // The bytes are read one by one past the record that the masks cannot give, and up
+        // The bytes are read one by one past the record that the scan cannot split, and up
         // to the end of what was asked when a quote broke the masks, so that text full of
         // such quotes is not scanned again and again.
-        resume = stop == ScanStop::Untrusted ? scanStart + asked : next + 1;
+        resume = Scan.why == CsvScanStop::Untrusted ? scanStart + asked : next + 1;
         return next;
     }
     return next;

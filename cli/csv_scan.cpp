@@ -98,17 +98,36 @@ std::uint64_t QuotedBits(std::uint64_t quotes, std::uint64_t& carry) {
     return inside;
 }
 
-void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter) {
+// The bits of a block from `at` on that lie at or after `from`.
+std::uint64_t BitsFrom(std::size_t at, std::size_t from) {
+    if (from <= at) {
+        return ~std::uint64_t{0};
+    }
+    return from - at >= CsvBlockBytes ? 0 : ~std::uint64_t{0} << (from - at);
+}
+
+void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
+             std::size_t wanted) {
     size = std::min(size, CsvScanBytes);
     scan.bytes = bytes;
-    scan.size = size;
+    scan.size = 0;
+    scan.blocks = 0;
     scan.trusted = size;
-    scan.anyInnerBreaks = false;
+    scan.recordCount = 0;
+    scan.why = CsvScanStop::End;
     std::uint64_t inQuotes = 0;
-    // The byte before the block lets a quote open: at the start, a field begins.
+    std::uint64_t innerBreaks = 0;
+    // The byte before the block lets a quote open: at the start, a record begins.
     std::uint64_t opensAfter = 1;
     // The block ended in a quote that closes, which the next byte must allow.
     bool closeAtEnd = false;
+    // The record being split: the bits before `cursor` are done.
+    CsvScannedRecord record{};
+    std::size_t recordStart = 0;
+    std::size_t fieldStart = 0;
+    std::size_t field = 0;
+    std::size_t cursor = 0;
+    bool pastWanted = false;
     for (std::size_t block = 0, at = 0; at < size; ++block, at += CsvBlockBytes) {
         bool whole = size - at >= CsvBlockBytes;
         CsvBlockBits bits = whole ? FindBlockBits(bytes + at, delimiter)
@@ -117,36 +136,119 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter)
         std::uint64_t ends = bits.delimiters | bits.lineBreaks;
         scan.size = std::min(size, at + CsvBlockBytes);
         scan.blocks = block + 1;
-        scan.fieldEnds[block] = ends & ~inside;
-        scan.lineEnds[block] = bits.lineBreaks & ~inside;
+        std::uint64_t fieldEnds = ends & ~inside;
+        std::uint64_t lineEnds = bits.lineBreaks & ~inside;
+        scan.fieldEnds[block] = fieldEnds;
+        scan.lineEnds[block] = lineEnds;
         scan.innerBreaks[block] = bits.lineBreaks & inside;
-        scan.anyInnerBreaks = scan.anyInnerBreaks || scan.innerBreaks[block] != 0;
+        innerBreaks |= scan.innerBreaks[block];
         scan.quotes[block] = bits.quotes;
         scan.special[block] = bits.special;
-        if (bits.quotes == 0 && !closeAtEnd) {
+        bool broken = false;
+        if (bits.quotes != 0 || closeAtEnd) {
+            std::uint64_t opens = bits.quotes & inside;
+            std::uint64_t closes = bits.quotes & ~inside;
+            std::uint64_t badOpens = opens & ~(((ends | closes) << 1) | opensAfter);
+            // A quote on the block's last byte is judged by the next block's first.
+            std::uint64_t badCloses = closes & ~((ends | opens) >> 1);
+            bool closeLeft = false;
+            if (at + CsvBlockBytes < size) {
+                closeLeft = (closes & TopBit) != 0;
+                badCloses &= ~TopBit;
+            }
+            if (closeAtEnd && ((ends | opens) & 1) == 0) {
+                scan.trusted = at - 1;
+                scan.why = CsvScanStop::Untrusted;
+                break;
+            }
+            if ((badOpens | badCloses) != 0) {
+                int first = std::countr_zero(badOpens | badCloses);
+                scan.trusted = at + static_cast<std::size_t>(first);
+                // Only the bits before the broken quote are right.
+                std::uint64_t before = (std::uint64_t{1} << first) - 1;
+                fieldEnds &= before;
+                lineEnds &= before;
+                broken = true;
+            }
+            closeAtEnd = closeLeft;
+            opensAfter = ((ends | closes) & TopBit) ? 1 : 0;
+        } else {
             opensAfter = ends >> 63;
-            continue;
         }
-        std::uint64_t opens = bits.quotes & inside;
-        std::uint64_t closes = bits.quotes & ~inside;
-        if (closeAtEnd && ((ends | opens) & 1) == 0) {
-            scan.trusted = at - 1;
-            return;
+        // The records of the block: field ends up to the wanted field, then the line end.
+        // Each bit is taken once, and cleared with those before it.
+        std::uint64_t from = BitsFrom(at, cursor);
+        fieldEnds &= from;
+        lineEnds &= from;
+        for (;;) {
+            std::uint64_t found = pastWanted ? lineEnds : fieldEnds;
+            if (found == 0) {
+                break;
+            }
+            int bit = std::countr_zero(found);
+            std::uint64_t taken = (std::uint64_t{2} << bit) - 1;  // all ones for bit 63
+            fieldEnds &= ~taken;
+            std::size_t place = at + static_cast<std::size_t>(bit);
+            if (((lineEnds >> bit) & 1) == 0) {
+                // A delimiter.
+                if (field == wanted) {
+                    record.textBegin = static_cast<std::uint16_t>(fieldStart);
+                    record.textEnd = static_cast<std::uint16_t>(place);
+                    record.fields = wanted + 2;
+                    pastWanted = true;
+                } else {
+                    ++field;
+                    fieldStart = place + 1;
+                }
+                continue;
+            }
+            lineEnds &= ~taken;
+            if (pastWanted) {
+                // The fields were counted up to the one past the wanted field.
+            } else if (place == recordStart) {
+                record.fields = 0;  // an empty line
+            } else if (field == wanted) {
+                record.textBegin = static_cast<std::uint16_t>(fieldStart);
+                record.textEnd = static_cast<std::uint16_t>(place);
+                record.fields = wanted + 1;
+            } else {
+                record.fields = field + 1;
+            }
+            cursor = place + 1;
+            if (bytes[place] == '\r') {
+                if (cursor == size) {
+                    break;  // an LF may follow: the record is left for more bytes
+                }
+                if (bytes[cursor] == '\n') {
+                    // Its bit is taken too, here or at the start of the next block.
+                    ++cursor;
+                    std::uint64_t lf = std::uint64_t{1} << ((bit + 1) % 64);
+                    fieldEnds &= bit < 63 ? ~lf : ~std::uint64_t{0};
+                    lineEnds &= bit < 63 ? ~lf : ~std::uint64_t{0};
+                }
+            }
+            record.end = static_cast<std::uint16_t>(place);
+            record.next = static_cast<std::uint16_t>(cursor);
+            scan.records[scan.recordCount++] = record;
+            recordStart = fieldStart = cursor;
+            field = 0;
+            pastWanted = false;
+            if (scan.recordCount == CsvScanRecords) {
+                scan.why = CsvScanStop::Full;
+                break;
+            }
         }
-        std::uint64_t badOpens = opens & ~(((ends | closes) << 1) | opensAfter);
-        // A quote on the block's last byte is judged by the next block's first.
-        std::uint64_t badCloses = closes & ~((ends | opens) >> 1);
-        closeAtEnd = false;
-        if (at + CsvBlockBytes < size) {
-            closeAtEnd = (closes & TopBit) != 0;
-            badCloses &= ~TopBit;
+        if (scan.why == CsvScanStop::Full) {
+            break;
         }
-        if ((badOpens | badCloses) != 0) {
-            scan.trusted = at + static_cast<std::size_t>(std::countr_zero(badOpens | badCloses));
-            return;
+        if (broken) {
+            scan.why = CsvScanStop::Untrusted;
+            break;
         }
-        opensAfter = ((ends | closes) & TopBit) ? 1 : 0;
     }
+    scan.stop = recordStart;
+    scan.trusted = std::min(scan.trusted, scan.size);
+    scan.anyInnerBreaks = innerBreaks != 0;
 }
 
 std::size_t CountInnerLines(const CsvScan& scan, std::size_t from, std::size_t to) {

@@ -40,7 +40,26 @@ inline constexpr std::size_t CsvScanBytes = 4096;
 inline constexpr std::size_t CsvScanBlocks = CsvScanBytes / CsvBlockBytes;
 inline constexpr std::size_t NoBit = static_cast<std::size_t>(-1);
 
-// The masks of bytes that start outside quotes, by offset from their start.
+// A record that the scan split, by offsets from the scan's start.
+struct CsvScannedRecord {
+    std::uint16_t textBegin;  // the wanted field, quotes included, when the record has it
+    std::uint16_t textEnd;
+    std::uint16_t end;   // where the line end begins
+    std::uint16_t next;  // past the line end
+    // Its fields up to the wanted one, and one more when it goes on past it.
+    std::size_t fields;
+};
+
+// Why the scan stopped splitting records at `stop`.
+enum class CsvScanStop {
+    End,        // the bytes end: the record there is not whole, or there is none
+    Untrusted,  // a quote that breaks toggling comes before the record's line end
+    Full,       // the list of records is full
+};
+
+inline constexpr std::size_t CsvScanRecords = 256;
+
+// The masks of bytes that start at a record, by offset from their start, and their records.
 struct CsvScan {
     const char* bytes;
     std::size_t size;
@@ -54,10 +73,16 @@ struct CsvScan {
     bool anyInnerBreaks;
     std::uint64_t quotes[CsvScanBlocks];
     std::uint64_t special[CsvScanBlocks];
+    CsvScannedRecord records[CsvScanRecords];
+    std::size_t recordCount;
+    std::size_t stop;  // where the first record that is not in the list starts
+    CsvScanStop why;
 };
 
-// Scans up to CsvScanBytes of `bytes`, which start outside quotes, at a record or a field.
-void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter);
+// Scans up to CsvScanBytes of `bytes`, which start at a record, and splits the whole records
+// that the masks give, looking for field `wanted` (from 0) only: past it, for the line end.
+void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
+             std::size_t wanted);
 
 // The offset of the first bit set at or after `from` in `masks`, or NoBit.
 inline std::size_t NextBit(const CsvScan& scan, const std::uint64_t* masks, std::size_t from) {
@@ -73,6 +98,18 @@ inline std::size_t NextBit(const CsvScan& scan, const std::uint64_t* masks, std:
         bits = masks[block];
     }
     return block * CsvBlockBytes + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+// Whether a bit is set in `masks` from `from` up to, not including, `to`, which lie in the scan.
+inline bool AnyBit(const CsvScan& scan, const std::uint64_t* masks, std::size_t from,
+                   std::size_t to) {
+    std::size_t block = from / CsvBlockBytes;
+    if (block == (to - 1) / CsvBlockBytes) {
+        // Most fields lie in one block.
+        std::uint64_t bits = masks[block] >> (from % CsvBlockBytes);
+        return (bits & (~std::uint64_t{0} >> (CsvBlockBytes - (to - from)))) != 0;
+    }
+    return NextBit(scan, masks, from) < to;
 }
 
 // The lines that end inside quotes from `from` up to, not including, `to`: each CR, and each

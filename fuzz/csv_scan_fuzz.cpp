@@ -47,9 +47,9 @@ bool IsEnd(char c, char delimiter) {
 }
 
 // The scan from `bytes`, read one byte at a time.
-void CheckScan(std::string_view bytes, char delimiter) {
+void CheckScan(std::string_view bytes, char delimiter, std::size_t wanted) {
     static CsvScan scan;
-    ScanCsv(scan, bytes.data(), bytes.size(), delimiter);
+    ScanCsv(scan, bytes.data(), bytes.size(), delimiter, wanted);
     std::size_t size = std::min(bytes.size(), CsvScanBytes);
     Require(scan.size <= size && scan.trusted <= scan.size, "the scan stays in its bytes");
     bool inside = false;
@@ -89,9 +89,12 @@ void CheckScan(std::string_view bytes, char delimiter) {
             ++innerLines;
         }
     }
-    // The scan stops at the block of the first broken quote; up to there it has every block.
+    // The scan stops at the block of the first broken quote, or when its list of records is
+    // full; up to there it has every block.
     Require(scan.trusted == std::min(trusted, scan.size), "the first quote that breaks toggling");
-    Require(trusted < size || scan.size == size, "a whole scan when no quote breaks toggling");
+    Require(trusted < size || scan.size == size || scan.why == CsvScanStop::Full,
+            "a whole scan when no quote breaks toggling");
+    Require(scan.stop <= scan.trusted, "records only where the quotes are trusted");
     Require(CountInnerLines(scan, 0, scan.size) == innerLines, "lines inside quotes");
 }
 
@@ -122,9 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Scans from the start, and from an offset the input chooses.
-    CheckScan(input, delimiter);
+    std::size_t wanted = (data[0] >> 2) & 3;
+    CheckScan(input, delimiter, wanted);
     if (start < input.size()) {
-        CheckScan(input.substr(start), delimiter);
+        CheckScan(input.substr(start), delimiter, wanted);
     }
     return 0;
 }
