@@ -55,25 +55,39 @@ CsvBlockBits FindBytesBits(const char* bytes, std::size_t size, char delimiter) 
 
 #if defined(__SSE2__)
 
+// The bytes of four 16-byte compares as one 64-bit mask.
+std::uint64_t Gather(__m128i a, __m128i b, __m128i c, __m128i d) {
+    auto bits = [](__m128i found) {
+        return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))};
+    };
+    return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+}
+
 CsvBlockBits FindBlockBits(const char* block, char delimiter) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i separator = _mm_set1_epi8(delimiter);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i zero = _mm_setzero_si128();
-    CsvBlockBits bits{};
+    const auto* parts = reinterpret_cast<const __m128i*>(block);
+    __m128i v[4];
     for (int part = 0; part < 4; ++part) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-        int shift = 16 * part;
-        auto put = [&](std::uint64_t& mask, __m128i found) {
-            mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(found))} << shift;
-        };
-        put(bits.quotes, _mm_cmpeq_epi8(v, quote));
-        put(bits.delimiters, _mm_cmpeq_epi8(v, separator));
-        put(bits.lineBreaks, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        // The high bit is set in a byte above 0x7F, and in a NUL once or-ed with its compare.
-        put(bits.special, _mm_or_si128(v, _mm_cmpeq_epi8(v, zero)));
+        v[part] = _mm_loadu_si128(parts + part);
     }
+    auto quotes = [&](__m128i x) { return _mm_cmpeq_epi8(x, quote); };
+    auto separators = [&](__m128i x) { return _mm_cmpeq_epi8(x, separator); };
+    auto lineBreaks = [&](__m128i x) {
+        return _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf));
+    };
+    // The high bit is set in a byte above 0x7F, and in a NUL once or-ed with its compare.
+    auto special = [&](__m128i x) { return _mm_or_si128(x, _mm_cmpeq_epi8(x, zero)); };
+    CsvBlockBits bits;
+    bits.quotes = Gather(quotes(v[0]), quotes(v[1]), quotes(v[2]), quotes(v[3]));
+    bits.delimiters =
+        Gather(separators(v[0]), separators(v[1]), separators(v[2]), separators(v[3]));
+    bits.lineBreaks =
+        Gather(lineBreaks(v[0]), lineBreaks(v[1]), lineBreaks(v[2]), lineBreaks(v[3]));
+    bits.special = Gather(special(v[0]), special(v[1]), special(v[2]), special(v[3]));
     return bits;
 }
 
