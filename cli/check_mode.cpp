@@ -1,60 +1,23 @@
 #include "check_mode.hpp"
 
-#include <cstdio>
-#include <cstring>
-
 #include "exit_status.hpp"
 #include "identifier.hpp"
 #include "identifier_text.hpp"
 #include "line_input.hpp"
 #include "output.hpp"
+#include "verdict_text.hpp"
 
 namespace {
 
+// The line handler takes no context: the run's settings and state live here.
 bool Strict = false;
 bool AllValid = true;
 bool LineStarted = false;  // some of the current line has come in an earlier piece
-
-// The start of each valid line ("valid", the kind, TABs) and each whole invalid line, composed
-// once and padded, so that printing a verdict takes copies of fixed size only.
-constexpr std::size_t HeadBytes = 16;
-constexpr std::size_t InvalidLineBytes = 40;
-constexpr int KindCount = static_cast<int>(IdKind::Entity) + 1;
-constexpr int ReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
-char ValidHeads[KindCount][HeadBytes];
-std::size_t ValidHeadSizes[KindCount];
-char InvalidLines[ReasonCount][InvalidLineBytes];
-std::size_t InvalidLineSizes[ReasonCount];
-
-void ComposeVerdictLines() {
-    for (int k = 0; k < KindCount; ++k) {
-        std::string_view name = KindName(static_cast<IdKind>(k));
-        ValidHeadSizes[k] = static_cast<std::size_t>(std::snprintf(
-            ValidHeads[k], HeadBytes, "valid\t%.*s\t", static_cast<int>(name.size()), name.data()));
-    }
-    for (int r = 0; r < ReasonCount; ++r) {
-        std::string_view name = ReasonName(static_cast<IdReason>(r));
-        InvalidLineSizes[r] = static_cast<std::size_t>(
-            std::snprintf(InvalidLines[r], InvalidLineBytes, "invalid\t-\t-\t%.*s\n",
-                          static_cast<int>(name.size()), name.data()));
-    }
-}
+VerdictTexts Lines;
 
 void PrintVerdict(const IdVerdict& verdict) {
-    char* place = OutputRoom(InvalidLineBytes);
-    if (verdict.reason != IdReason::None) {
-        AllValid = false;
-        auto r = static_cast<std::size_t>(verdict.reason);
-        std::memcpy(place, InvalidLines[r], InvalidLineBytes);
-        OutputAdded(InvalidLineSizes[r]);
-        return;
-    }
-    auto k = static_cast<std::size_t>(verdict.kind);
-    std::size_t size = ValidHeadSizes[k];
-    std::memcpy(place, ValidHeads[k], HeadBytes);
-    std::memcpy(place + size, verdict.normalised, IdLength);
-    std::memcpy(place + size + IdLength, "\t-\n", 3);
-    OutputAdded(size + IdLength + 3);
+    AllValid = AllValid && verdict.reason == IdReason::None;
+    OutputAdded(WriteVerdict(Lines, OutputRoom(VerdictRoom), &verdict));
 }
 
 void CheckWhole(std::string_view text, bool plain) {
@@ -79,7 +42,7 @@ void HandlePiece(std::string_view piece, bool endsLine, bool plain) {
 
 int RunCheckMode(const std::vector<std::string_view>& ids, bool strict) {
     Strict = strict;
-    ComposeVerdictLines();
+    ComposeVerdictTexts(Lines, '\t', "-", "\n");
     if (ids.empty()) {
         ReadLines(HandlePiece);
     } else {

@@ -1,7 +1,6 @@
 #include "csv_parser.hpp"
 
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 #include "csv_scan.hpp"
@@ -44,13 +43,49 @@ const char* RunEnd(const char* next, const char* end, char stop) {
     return next;
 }
 
+// Every second byte of a two-byte character is from 0x40 up, never a quote or a line end.
+bool IsSecondByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x40;
+}
+
+// With two-byte characters, the first delimiter, CR or LF from `next` on that is not the second
+// byte of a character, or `end`. A lead byte at the end leaves its second byte for the next
+// read; one before a byte below 0x40 is a byte of its own, as a decoder takes it.
+const char* DoubleByteRunEnd(CsvParser& parser, const char* next, const char* end) {
+    if (parser.trailNext) {
+        parser.trailNext = false;
+        if (IsSecondByte(*next)) {
+            ++next;
+        }
+    }
+    while (next < end && !EndsUnquotedRun(parser, *next)) {
+        if (!parser.leadBytes[static_cast<unsigned char>(*next)]) {
+            ++next;
+        } else if (next + 1 == end) {
+            parser.trailNext = true;
+            return end;
+        } else {
+            next += IsSecondByte(next[1]) ? 2 : 1;
+        }
+    }
+    return next;
+}
+
 bool Wanted(const CsvParser& parser) {
     return parser.everyField || parser.field == parser.wantedField;
 }
 
-void EndField(const CsvParser& parser, const CsvHandler& handler) {
+// Past the wanted field, and once a record is known to have at least `countedFields`, only its
+// end matters; not so with two-byte characters, whose second byte may look like the delimiter
+// before a quote.
+bool PastCountedFields(const CsvParser& parser) {
+    return parser.field > parser.wantedField && parser.field + 1 >= parser.countedFields &&
+           parser.leadBytes == nullptr;
+}
+
+void EndField(const CsvParser& parser) {
     if (Wanted(parser)) {
-        handler.fieldEnd();
+        parser.handler->fieldEnd(parser.context);
     }
 }
 
@@ -70,11 +105,6 @@ void CountLines(CsvParser& parser, const char* begin, const char* end) {
     }
 }
 
-std::size_t Put(char* place, std::string_view text) {
-    std::memcpy(place, text.data(), text.size());
-    return text.size();
-}
-
 // Whole records read from the masks of a scan, without a look at each byte.
 CsvScan Scan;
 
@@ -82,12 +112,14 @@ CsvScan Scan;
 // where the reading by bytes is to take over, at a record start. Sets `resume` to where the
 // scan is to be tried again.
 const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* end,
-                               const char*& copied, const char*& resume,
-                               const CsvHandler& handler) {
+                               const char*& copied, const char*& resume) {
+    const CsvHandler& handler = *parser.handler;
+    void* context = parser.context;
     const std::size_t wanted = parser.wantedField;
+    const std::size_t counted = parser.countedFields;
     while (next < end) {
         std::size_t asked = std::min(static_cast<std::size_t>(end - next), CsvScanBytes);
-        ScanCsv(Scan, next, asked, parser.delimiter, wanted);
+        ScanCsv(Scan, next, asked, parser.delimiter, wanted, counted);
         std::size_t at = 0;  // the start of the next record, from `next`
         for (std::size_t r = 0; r < Scan.recordCount; ++r) {
             const CsvScannedRecord& record = Scan.records[r];
@@ -106,13 +138,14 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
                 }
                 if (textEnd > textBegin) {
                     bool plain = !AnyBit(Scan, Scan.special, textBegin, textEnd);
-                    handler.text(std::string_view(next + textBegin, textEnd - textBegin), plain);
+                    handler.text(context, std::string_view(next + textBegin, textEnd - textBegin),
+                                 plain);
                 }
-                handler.fieldEnd();
+                handler.fieldEnd(context);
             }
             const char* recordEnd = next + record.end;
-            handler.copy(std::string_view(copied, static_cast<std::size_t>(recordEnd - copied)));
-            handler.recordEnd(record.fields);
+            handler.copy(context,
+                         std::string_view(copied, static_cast<std::size_t>(recordEnd - copied)));
             copied = recordEnd;
             parser.recordLine = parser.line;
             parser.line += 1;
@@ -120,6 +153,13 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
                 parser.line += CountInnerLines(Scan, at, record.end);
             }
             at = record.next;
+            parser.stopped = !handler.recordEnd(context, record.fields);
+            if (parser.stopped || parser.everyField || parser.wantedField != wanted ||
+                parser.countedFields != counted) {
+                // Stopped, or the records that follow are to be split another way.
+                resume = next + at;
+                return next + at;
+            }
         }
         const char* scanStart = next;
         next += at;
@@ -140,30 +180,41 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
 
 }  // namespace
 
-void StartCsv(CsvParser& parser, char delimiter) {
+void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void* context) {
     parser.delimiter = delimiter;
     parser.everyField = false;
     parser.wantedField = NoField;
+    parser.countedFields = 0;
+    parser.leadBytes = nullptr;
+    parser.handler = &handler;
+    parser.context = context;
     parser.state = CsvState::RecordStart;
+    parser.stopped = false;
+    parser.trailNext = false;
     parser.crBefore = false;
     parser.field = 0;
     parser.line = 1;
     parser.recordLine = 1;
 }
 
-void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handler) {
+bool FeedCsv(CsvParser& parser, std::string_view bytes) {
+    if (parser.stopped) {
+        return false;
+    }
+    const CsvHandler handler = *parser.handler;
+    void* context = parser.context;
     const char* next = bytes.data();
-    const char* end = next + bytes.size();
-    const char* copied = next;  // the bytes before this have been copied
+    const char* end = next + bytes.size();  // moved to `next` when a handler stops the reading
+    const char* copied = next;              // the bytes before this have been copied
     // Kept here, not in the parser, while the bytes are read: the handlers never look at it.
     CsvState state = parser.state;
-    // Records of one wanted field are read from masks where they can be; the header is not.
-    const bool scanned = !parser.everyField && parser.wantedField != NoField;
+    // Records of one wanted field are split from masks where they can be; not the header, nor
+    // two-byte characters, whose second byte may look like the delimiter.
     const char* resume = next;  // where the masks may be tried
     // A record ends at the CR or LF at `next`: its line end follows the record end.
     auto endRecord = [&](std::size_t fields) {
-        handler.copy(std::string_view(copied, static_cast<std::size_t>(next - copied)));
-        handler.recordEnd(fields);
+        handler.copy(context, std::string_view(copied, static_cast<std::size_t>(next - copied)));
+        parser.stopped = !handler.recordEnd(context, fields);
         copied = next;
         ++parser.line;
         state = CsvState::RecordStart;
@@ -173,6 +224,9 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
             } else if (*next == '\n') {
                 ++next;
             }
+        }
+        if (parser.stopped) {
+            end = next;
         }
     };
     while (next < end) {
@@ -184,8 +238,12 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 state = CsvState::RecordStart;
                 break;
             case CsvState::RecordStart:
-                if (scanned && next >= resume) {
-                    next = ReadScannedRecords(parser, next, end, copied, resume, handler);
+                if (next >= resume && !parser.everyField && parser.wantedField != NoField &&
+                    parser.leadBytes == nullptr) {
+                    next = ReadScannedRecords(parser, next, end, copied, resume);
+                    if (parser.stopped) {
+                        end = next;
+                    }
                     if (next == end) {
                         break;
                     }
@@ -207,29 +265,32 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                     break;
                 }
                 if (*next == parser.delimiter) {
-                    EndField(parser, handler);
+                    EndField(parser);
                     ++parser.field;
                     ++next;
                     break;
                 }
                 if (*next == '\r' || *next == '\n') {
-                    EndField(parser, handler);
+                    EndField(parser);
                     endRecord(parser.field + 1);
                     break;
                 }
                 state = CsvState::Unquoted;
                 [[fallthrough]];
             case CsvState::Unquoted: {
-                const char* stop = RunEnd(next, end, parser.delimiter);
+                const char* stop = parser.leadBytes == nullptr
+                                       ? RunEnd(next, end, parser.delimiter)
+                                       : DoubleByteRunEnd(parser, next, end);
                 if (stop > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(stop - next)),
+                    handler.text(context,
+                                 std::string_view(next, static_cast<std::size_t>(stop - next)),
                                  false);
                 }
                 next = stop;
                 if (next == end) {
                     break;
                 }
-                EndField(parser, handler);
+                EndField(parser);
                 if (*next != parser.delimiter) {
                     endRecord(parser.field + 1);
                     break;
@@ -240,7 +301,7 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 // with a byte that is plain text here.
                 if (next == end || *next == '"' || EndsUnquotedRun(parser, *next)) {
                     state = CsvState::FieldStart;
-                } else if (parser.field > parser.wantedField) {
+                } else if (PastCountedFields(parser)) {
                     state = CsvState::Rest;
                 }
                 break;
@@ -270,7 +331,8 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                 const char* quote = found ? static_cast<const char*>(found) : end;
                 CountLines(parser, next, quote);
                 if (quote > next && Wanted(parser)) {
-                    handler.text(std::string_view(next, static_cast<std::size_t>(quote - next)),
+                    handler.text(context,
+                                 std::string_view(next, static_cast<std::size_t>(quote - next)),
                                  false);
                 }
                 next = quote;
@@ -286,16 +348,16 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
                     // "" inside quotes: the second is the text.
                     state = CsvState::Quoted;
                     if (Wanted(parser)) {
-                        handler.text(std::string_view(next, 1), false);
+                        handler.text(context, std::string_view(next, 1), false);
                     }
                     ++next;
                 } else if (*next == parser.delimiter) {
-                    EndField(parser, handler);
+                    EndField(parser);
                     ++parser.field;
                     state = CsvState::FieldStart;
                     ++next;
                 } else if (*next == '\r' || *next == '\n') {
-                    EndField(parser, handler);
+                    EndField(parser);
                     endRecord(parser.field + 1);
                 } else {
                     // Text after the closing quote belongs to the field.
@@ -305,10 +367,17 @@ void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handle
         }
     }
     parser.state = state;
-    handler.copy(std::string_view(copied, static_cast<std::size_t>(end - copied)));
+    if (parser.stopped) {
+        return false;
+    }
+    handler.copy(context, std::string_view(copied, static_cast<std::size_t>(end - copied)));
+    return true;
 }
 
-bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
+bool FinishCsv(CsvParser& parser) {
+    if (parser.stopped) {
+        return true;
+    }
     switch (parser.state) {
         case CsvState::RecordStart:
         case CsvState::AfterCr:
@@ -321,72 +390,8 @@ bool FinishCsv(CsvParser& parser, const CsvHandler& handler) {
         case CsvState::QuoteInQuoted:
             break;
     }
-    EndField(parser, handler);
-    handler.recordEnd(parser.field + 1);
+    EndField(parser);
+    parser.stopped = !parser.handler->recordEnd(parser.context, parser.field + 1);
     parser.state = CsvState::RecordStart;
     return true;
-}
-
-namespace {
-
-// The appended fields, composed once for the delimiter and padded, so that writing a verdict
-// takes copies of fixed size only: the start of each valid verdict (the delimiter, "valid" and
-// the kind, with delimiters) and each whole invalid one, the last for a missing field.
-constexpr std::size_t ValidHeadBytes = 16;
-constexpr std::size_t InvalidBytes = 40;
-constexpr int KindCount = static_cast<int>(IdKind::Entity) + 1;
-constexpr int ReasonCount = static_cast<int>(IdReason::WrongControlType) + 1;
-char ComposedFor = '\0';
-char ValidHeads[KindCount][ValidHeadBytes + 1];
-std::size_t ValidHeadSizes[KindCount];
-char Invalids[ReasonCount + 1][InvalidBytes + 1];
-std::size_t InvalidSizes[ReasonCount + 1];
-
-void ComposeVerdictFields(char delimiter) {
-    for (int k = 0; k < KindCount; ++k) {
-        std::string_view name = KindName(static_cast<IdKind>(k));
-        ValidHeadSizes[k] = static_cast<std::size_t>(
-            std::snprintf(ValidHeads[k], sizeof ValidHeads[k], "%cvalid%c%.*s%c", delimiter,
-                          delimiter, static_cast<int>(name.size()), name.data(), delimiter));
-    }
-    for (int r = 0; r <= ReasonCount; ++r) {
-        std::string_view name =
-            r == ReasonCount ? "missing-field" : ReasonName(static_cast<IdReason>(r));
-        InvalidSizes[r] = static_cast<std::size_t>(std::snprintf(
-            Invalids[r], sizeof Invalids[r], "%cinvalid%c%c%c%.*s", delimiter, delimiter, delimiter,
-            delimiter, static_cast<int>(name.size()), name.data()));
-    }
-    ComposedFor = delimiter;
-}
-
-}  // namespace
-
-std::size_t WriteVerdictFields(char* place, char delimiter, bool first, const IdVerdict* verdict) {
-    if (ComposedFor != delimiter) {
-        ComposeVerdictFields(delimiter);
-    }
-    // Without the leading delimiter, everything is copied from one byte further on.
-    std::size_t skip = first ? 1 : 0;
-    if (verdict == nullptr || verdict->reason != IdReason::None) {
-        auto r = verdict == nullptr ? ReasonCount : static_cast<int>(verdict->reason);
-        std::memcpy(place, Invalids[r] + skip, InvalidBytes);
-        return InvalidSizes[r] - skip;
-    }
-    auto k = static_cast<int>(verdict->kind);
-    std::size_t size = ValidHeadSizes[k] - skip;
-    std::memcpy(place, ValidHeads[k] + skip, ValidHeadBytes);
-    std::memcpy(place + size, verdict->normalised, IdLength);
-    place[size + IdLength] = delimiter;
-    return size + IdLength + 1;
-}
-
-std::size_t WriteHeaderFields(char* place, char delimiter, bool first) {
-    std::size_t size = 0;
-    for (std::string_view name : {"check", "kind", "normal", "reason"}) {
-        if (!first || size > 0) {
-            place[size++] = delimiter;
-        }
-        size += Put(place + size, name);
-    }
-    return size;
 }

@@ -12,14 +12,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "identifier.hpp"
-
 enum class CsvState : unsigned char {
     RecordStart,    // before a record
     FieldStart,     // after a delimiter
     Unquoted,       // in a field that did not start with a quote
-    Rest,           // unquoted, past the wanted field: only line ends and quotes that start
-                    // a field matter, and fields are no longer counted
+    Rest,           // unquoted, past the fields that matter: only line ends and quotes that
+                    // start a field matter, and fields are no longer counted
     Quoted,         // inside quotes
     QuoteInQuoted,  // after a quote inside quotes: the closing one, or the first of ""
     AfterCr,        // after the CR that ended a record: an LF here ends the same line
@@ -27,45 +25,46 @@ enum class CsvState : unsigned char {
 
 inline constexpr std::size_t NoField = static_cast<std::size_t>(-1);
 
+// What the parser reports, in the order of the input, each with the parser's context.
+struct CsvHandler {
+    // Input bytes, every one exactly once and in order.
+    void (*copy)(void* context, std::string_view bytes);
+    // A piece of the text of a wanted field, unquoted. `plain` says that it is ASCII with no
+    // NUL, so that no decoding can change it; without it, nothing is known.
+    void (*text)(void* context, std::string_view text, bool plain);
+    // A wanted field ends; it may have had no text at all.
+    void (*fieldEnd)(void* context);
+    // A record of `fields` fields ends, before its line end, whose bytes come next. The count is
+    // exact up to the wanted field and up to `countedFields`; past both, a record is only known
+    // to have more than the wanted field and at least `countedFields`. Returning false stops
+    // the reading: nothing more is reported.
+    bool (*recordEnd)(void* context, std::size_t fields);
+};
+
 struct CsvParser {
     char delimiter;
-    bool everyField;          // report the text of every field (a header being read)
-    std::size_t wantedField;  // else report the text of this field only, counted from 0
+    bool everyField;            // report the text of every field (a header being read)
+    std::size_t wantedField;    // else report the text of this field only, counted from 0
+    std::size_t countedFields;  // records are counted exactly up to this many fields
+    // With a character set of two-byte characters whose second byte may be ASCII (Shift_JIS,
+    // GBK, Big5), the bytes that start one; null for every other character set.
+    const bool* leadBytes;
+    const CsvHandler* handler;
+    void* context;
     CsvState state;
+    bool stopped;              // a handler stopped the reading
+    bool trailNext;            // the last byte began a two-byte character: the next ends it
     bool crBefore;             // the last byte inside quotes was a CR: an LF next ends no line
     std::size_t field;         // the current field of the record, counted from 0
     std::uint64_t line;        // the line of the next byte, from 1; CR, LF and CRLF end a line
     std::uint64_t recordLine;  // the line where the current record starts
 };
 
-// What the parser reports, in the order of the input.
-struct CsvHandler {
-    // Input bytes, every one exactly once and in order.
-    void (*copy)(std::string_view bytes);
-    // A piece of the text of a wanted field, unquoted. `plain` says that it is ASCII with no
-    // NUL, so that no decoding can change it; without it, nothing is known.
-    void (*text)(std::string_view text, bool plain);
-    // A wanted field ends; it may have had no text at all.
-    void (*fieldEnd)();
-    // A record of `fields` fields ends, before its line end, whose bytes come next. Past the
-    // wanted field fields are not counted: `fields` is then at least wantedField + 1.
-    void (*recordEnd)(std::size_t fields);
-};
+void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void* context);
 
-void StartCsv(CsvParser& parser, char delimiter);
-
-// Reads the next bytes of the input.
-void FeedCsv(CsvParser& parser, std::string_view bytes, const CsvHandler& handler);
+// Reads the next bytes of the input. Returns false once a handler has stopped the reading.
+bool FeedCsv(CsvParser& parser, std::string_view bytes);
 
 // Ends the input: the last record may lack a line end. Returns false when the input ends inside
 // a quoted field, whose record then gets no recordEnd; its record starts at `recordLine`.
-bool FinishCsv(CsvParser& parser, const CsvHandler& handler);
-
-// The four fields appended to each record, each after the delimiter, in ASCII: "valid", the
-// kind, the normal form and nothing; or "invalid", nothing, nothing and the reason; with no
-// verdict, the field was missing. With `first` the delimiter before the first is left out, for
-// a record of no fields. Writes at most AppendedFieldsRoom bytes and returns how many.
-inline constexpr std::size_t AppendedFieldsRoom = 48;
-std::size_t WriteVerdictFields(char* place, char delimiter, bool first, const IdVerdict* verdict);
-// The same for the header: "check", "kind", "normal" and "reason".
-std::size_t WriteHeaderFields(char* place, char delimiter, bool first);
+bool FinishCsv(CsvParser& parser);

@@ -120,8 +120,8 @@ std::uint64_t BitsFrom(std::size_t at, std::size_t from) {
     return from - at >= CsvBlockBytes ? 0 : ~std::uint64_t{0} << (from - at);
 }
 
-void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
-             std::size_t wanted) {
+void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter, std::size_t wanted,
+             std::size_t counted) {
     size = std::min(size, CsvScanBytes);
     scan.bytes = bytes;
     scan.size = 0;
@@ -208,24 +208,25 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
                 if (field == wanted) {
                     record.textBegin = static_cast<std::uint16_t>(fieldStart);
                     record.textEnd = static_cast<std::uint16_t>(place);
-                    record.fields = wanted + 2;
+                }
+                ++field;
+                fieldStart = place + 1;
+                if (field > wanted && field + 1 >= counted) {
+                    record.fields = field + 1;
                     pastWanted = true;
-                } else {
-                    ++field;
-                    fieldStart = place + 1;
                 }
                 continue;
             }
             lineEnds &= ~taken;
             if (pastWanted) {
-                // The fields were counted up to the one past the wanted field.
+                // The fields were counted as far as they are wanted.
             } else if (place == recordStart) {
                 record.fields = 0;  // an empty line
-            } else if (field == wanted) {
-                record.textBegin = static_cast<std::uint16_t>(fieldStart);
-                record.textEnd = static_cast<std::uint16_t>(place);
-                record.fields = wanted + 1;
             } else {
+                if (field == wanted) {
+                    record.textBegin = static_cast<std::uint16_t>(fieldStart);
+                    record.textEnd = static_cast<std::uint16_t>(place);
+                }
                 record.fields = field + 1;
             }
             cursor = place + 1;

@@ -46,7 +46,7 @@ struct CsvScannedRecord {
     std::uint16_t textEnd;
     std::uint16_t end;   // where the line end begins
     std::uint16_t next;  // past the line end
-    // Its fields up to the wanted one, and one more when it goes on past it.
+    // Its fields, counted as far as the scan was asked to count them.
     std::size_t fields;
 };
 
@@ -80,9 +80,10 @@ struct CsvScan {
 };
 
 // Scans up to CsvScanBytes of `bytes`, which start at a record, and splits the whole records
-// that the masks give, looking for field `wanted` (from 0) only: past it, for the line end.
-void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
-             std::size_t wanted);
+// that the masks give, finding field `wanted` (from 0). Fields are counted exactly up to it and
+// up to `counted` fields; past both, only the line end is looked for.
+void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter, std::size_t wanted,
+             std::size_t counted);
 
 // The offset of the first bit set at or after `from` in `masks`, or NoBit.
 inline std::size_t NextBit(const CsvScan& scan, const std::uint64_t* masks, std::size_t from) {

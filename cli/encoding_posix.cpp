@@ -17,6 +17,9 @@ namespace {
 bool LocaleIsUtf8 = false;
 iconv_t FromLocale = reinterpret_cast<iconv_t>(-1);  // locale bytes -> wchar_t
 iconv_t ToLocale = reinterpret_cast<iconv_t>(-1);    // wchar_t -> locale bytes
+// Whole names to and from UTF-8, apart from the lines' conversion and its pending state.
+iconv_t LocaleToUtf8Names = reinterpret_cast<iconv_t>(-1);
+iconv_t Utf8ToLocaleNames = reinterpret_cast<iconv_t>(-1);
 
 // Longer than the longest character of any character set: a cut-off sequence longer than this
 // is taken as invalid, so that a caller who passes it again always makes progress.
@@ -103,7 +106,11 @@ bool OpenLocaleConversion(std::string& error) {
     }
     FromLocale = iconv_open("WCHAR_T", codeset.c_str());
     ToLocale = iconv_open(codeset.c_str(), "WCHAR_T");
-    if (FromLocale == reinterpret_cast<iconv_t>(-1) || ToLocale == reinterpret_cast<iconv_t>(-1)) {
+    LocaleToUtf8Names = iconv_open("UTF-8", codeset.c_str());
+    Utf8ToLocaleNames = iconv_open(codeset.c_str(), "UTF-8");
+    if (FromLocale == reinterpret_cast<iconv_t>(-1) || ToLocale == reinterpret_cast<iconv_t>(-1) ||
+        LocaleToUtf8Names == reinterpret_cast<iconv_t>(-1) ||
+        Utf8ToLocaleNames == reinterpret_cast<iconv_t>(-1)) {
         error = "cannot convert between " + codeset + " and Windows-1252";
         return false;
     }
@@ -158,4 +165,66 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
     std::size_t outLeft = sizeof bytes;
     iconv(ToLocale, nullptr, nullptr, &out, &outLeft);
     converted.append(bytes, sizeof bytes - outLeft);
+}
+
+namespace {
+
+// A whole text through `conversion`, with `replacement` for each byte that it cannot convert.
+void ConvertWhole(iconv_t conversion, std::string_view text, std::string_view replacement,
+                  std::string& converted) {
+    converted.clear();
+    iconv(conversion, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    for (;;) {
+        char bytes[256];
+        char* out = bytes;
+        std::size_t outLeft = sizeof bytes;
+        bool stopped = inLeft > 0 && iconv(conversion, &in, &inLeft, &out, &outLeft) ==
+                                         static_cast<std::size_t>(-1);
+        int reason = errno;
+        if (inLeft == 0) {
+            // The end: back to the initial shift state.
+            iconv(conversion, nullptr, nullptr, &out, &outLeft);
+        }
+        converted.append(bytes, sizeof bytes - outLeft);
+        if (inLeft == 0) {
+            return;
+        }
+        if (stopped && reason != E2BIG) {
+            converted += replacement;
+            ++in;
+            --inLeft;
+        }
+    }
+}
+
+}  // namespace
+
+void LocaleToUtf8(std::string_view text, std::string& utf8) {
+    if (LocaleIsUtf8) {
+        utf8.assign(text);
+        return;
+    }
+    ConvertWhole(LocaleToUtf8Names, text, "\xEF\xBF\xBD", utf8);
+}
+
+void Utf8ToLocale(std::string_view utf8, std::string& text) {
+    if (LocaleIsUtf8) {
+        text.assign(utf8);
+        return;
+    }
+    ConvertWhole(Utf8ToLocaleNames, utf8, "?", text);
+}
+
+// A byte that the locale's decoder cannot end alone starts a longer character. UTF-8 has no
+// such character with an ASCII byte in it, so only other character sets count.
+bool IsLocaleLeadByte(unsigned char byte) {
+    if (LocaleIsUtf8 || byte < 0x80) {
+        return false;
+    }
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    char c = static_cast<char>(byte);
+    return std::mbrtowc(&wide, &c, 1, &state) == static_cast<std::size_t>(-2);
 }

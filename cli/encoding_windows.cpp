@@ -1,6 +1,8 @@
 // The system's character set on Windows: the ANSI code page, as the window uses it.
 #include <windows.h>
 
+#include <string>
+
 #include "locale_charset.hpp"
 #include "unicode.hpp"
 #include "windows1252.hpp"
@@ -85,4 +87,41 @@ void Windows1252ToLocale(std::string_view text, std::string& converted) {
             converted += '?';
         }
     }
+}
+
+namespace {
+
+std::wstring Wide(UINT codePage, std::string_view text) {
+    std::wstring wide(text.size(), L'\0');
+    int size = text.empty()
+                   ? 0
+                   : MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                         wide.data(), static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+    return wide;
+}
+
+}  // namespace
+
+// Invalid bytes become U+FFFD, as MultiByteToWideChar makes them.
+void LocaleToUtf8(std::string_view text, std::string& utf8) {
+    std::wstring wide = Wide(CP_ACP, text);
+    utf8.assign(3 * wide.size() + 3, '\0');
+    char16_t pendingHigh = 0;
+    utf8.resize(Utf16ToUtf8(reinterpret_cast<const char16_t*>(wide.data()), wide.size(),
+                            pendingHigh, utf8.data()));
+}
+
+void Utf8ToLocale(std::string_view utf8, std::string& text) {
+    std::wstring wide = Wide(CP_UTF8, utf8);
+    text.assign(4 * wide.size() + 4, '\0');
+    int size = wide.empty() ? 0
+                            : WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                                  static_cast<int>(wide.size()), text.data(),
+                                                  static_cast<int>(text.size()), "?", nullptr);
+    text.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+}
+
+bool IsLocaleLeadByte(unsigned char byte) {
+    return IsDBCSLeadByteEx(GetACP(), byte) != 0;
 }

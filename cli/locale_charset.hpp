@@ -24,3 +24,13 @@ std::size_t LinePartToWindows1252(std::string_view part, std::string& converted)
 
 // Windows-1252 text to the system's character set, with "?" for what it lacks.
 void Windows1252ToLocale(std::string_view text, std::string& converted);
+
+// System text to UTF-8 and back, whole, for names that are compared and shown as the
+// characters they are. An invalid byte becomes U+FFFD, and a character that the system's
+// character set lacks, "?".
+void LocaleToUtf8(std::string_view text, std::string& utf8);
+void Utf8ToLocale(std::string_view utf8, std::string& text);
+
+// The byte starts a two-byte character whose second byte may be ASCII, as in Shift_JIS, GBK
+// and Big5 (code pages 932, 936, 949 and 950): false in every other character set.
+bool IsLocaleLeadByte(unsigned char byte);

@@ -19,15 +19,18 @@ namespace {
 
 // The entries come from the arguments or from standard input. The output is UTF-8 on a
 // console, in what --raw or --encoding chose (UTF-8 for UTF-16LE), in UTF-8 after a
-// byte-order mark, and else in the system's character set. Returns how standard input starts,
-// or nothing when the system cannot convert.
-std::optional<InputStart> SettleEncodings(const CliOptions& options) {
+// byte-order mark, and else in the system's character set. A name that is not an entry (COL)
+// and the messages are in the arguments' character set, but with --raw in the system's: no
+// terminal types Windows-1252 bytes. Returns how standard input starts, and sets `names`, or
+// nothing when the system cannot convert.
+std::optional<InputStart> SettleEncodings(const CliOptions& options, TextEncoding& names) {
     std::optional<TextEncoding> chosen = options.encoding;
     if (options.raw) {
         chosen = TextEncoding::Windows1252;
     }
     TextEncoding arguments = ArgumentEncoding(chosen);
-    InputStart input{arguments, false};
+    names = arguments == TextEncoding::Windows1252 ? TextEncoding::Ansi : arguments;
+    InputStart input{arguments, false, false};
     if (options.entries.empty()) {
         input = StartInput(chosen);
     }
@@ -36,7 +39,7 @@ std::optional<InputStart> SettleEncodings(const CliOptions& options) {
         output = TextEncoding::Utf8;
     }
     std::string error;
-    if (!UseEncodings(input.lines, output, arguments, error)) {
+    if (!UseEncodings(input.lines, output, names, error)) {
         PrintError(error);
         return std::nullopt;
     }
@@ -48,12 +51,22 @@ int RunMode(const CliOptions& options) {
         return RunGenerateMode(*options.generateCount, options.kind.value_or(IdKind::Dni),
                                options.seed ? *options.seed : FreshSeed());
     }
-    std::optional<InputStart> input = SettleEncodings(options);
+    TextEncoding names = TextEncoding::Ansi;
+    std::optional<InputStart> input = SettleEncodings(options, names);
     if (!input) {
         return IoError;
     }
     if (options.column) {
-        return RunCsvMode(options, input->marked);
+        CsvSettings settings;
+        settings.column = *options.column;
+        settings.columnNumber = options.columnNumber;
+        settings.delimiter = options.delimiter;
+        settings.header = !options.noHeader;
+        settings.strict = options.strict;
+        settings.fields = input->lines;
+        settings.names = names;
+        settings.marked = input->markDropped;
+        return RunCsvMode(settings);
     }
     if (options.check) {
         return RunCheckMode(options.entries, options.strict);

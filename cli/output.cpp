@@ -52,3 +52,7 @@ void Flush() {
     WriteStandardOutput(Output, OutputSize);
     OutputSize = 0;
 }
+
+void DropOutput() {
+    OutputSize = 0;
+}

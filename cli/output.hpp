@@ -21,3 +21,6 @@ void OutputAdded(std::size_t size);
 
 // Writes out everything queued.
 void Flush();
+
+// Forgets what is queued, as when a usage error turns up before anything was to be written.
+void DropOutput();

@@ -84,7 +84,7 @@ std::size_t ReadUtf16Le(char* buffer, std::size_t size) {
 
 InputStart StartInput(std::optional<TextEncoding> chosen) {
     if (StandardInputIsConsole()) {
-        return {TextEncoding::Utf8, false};
+        return {TextEncoding::Utf8, false, false};
     }
     // Reads on while what came so far may still be the start of a mark.
     auto mayBeMark = [](std::string_view start) {
@@ -112,9 +112,10 @@ InputStart StartInput(std::optional<TextEncoding> chosen) {
         marked = TextEncoding::Utf16Le;
         markSize = Utf16LeMark.size();
     }
-    InputStart result{chosen.value_or(marked), !chosen && markSize > 0};
+    InputStart result{chosen.value_or(marked), !chosen && markSize > 0, false};
     if (markSize > 0 && result.lines == marked) {
         StartTaken = markSize;
+        result.markDropped = true;
     }
     if (result.lines == TextEncoding::Utf16Le) {
         Utf16Le = true;

@@ -10,6 +10,7 @@
 struct InputStart {
     TextEncoding lines;  // the character set of the lines: never UTF-16LE
     bool marked;         // a byte-order mark chose it
+    bool markDropped;    // it began with a mark of its character set, which was dropped
 };
 
 // Reads as much of standard input as it takes to see whether it starts with a byte-order mark.

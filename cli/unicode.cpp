@@ -36,7 +36,52 @@ bool IsLowSurrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// The length of the UTF-8 sequence at the start of `text`, with its character, or 0 when the
+// sequence is one that UTF-8 does not allow: overlong, a surrogate, above U+10FFFF or cut short.
+std::size_t Utf8SequenceAt(std::string_view text, char32_t& character) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80   ? 1
+                         : lead < 0xC2 ? 0
+                         : lead < 0xE0 ? 2
+                         : lead < 0xF0 ? 3
+                         : lead < 0xF5 ? 4
+                                       : 0;
+    if (length == 0 || length > text.size()) {
+        return 0;
+    }
+    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < Smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    character = value;
+    return length;
+}
+
 }  // namespace
+
+void Utf8WithoutControls(std::string_view text, std::string& shown) {
+    shown.clear();
+    while (!text.empty()) {
+        char32_t character = 0;
+        std::size_t length = Utf8SequenceAt(text, character);
+        bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
+        if (length == 0 || control) {
+            shown += '?';
+            text.remove_prefix(length == 0 ? 1 : length);
+        } else {
+            shown.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+}
 
 bool IsAscii(std::string_view text) {
     for (unsigned char c : text) {

@@ -1,8 +1,10 @@
 // libFuzzer target for the CSV reader: fed in pieces of any size, the output with the appended
-// fields taken out is the input byte for byte, and the records, their fields and their verdicts
+// fields taken out is the input byte for byte (empty lines get none, short records are filled
+// up to the first record's width), and the records, their fields and their verdicts
 // are those of a plain reading of the whole input that follows Python's csv module line by
 // line (its reader's states, with the end of each line as an event of its own), with --check's
 // verdict on each field.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "encoding.hpp"
 #include "identifier.hpp"
 #include "identifier_text.hpp"
+#include "verdict_text.hpp"
 
 namespace {
 
@@ -48,6 +51,14 @@ void SaveField(Reading& r) {
 void EndRecordAt(Reading& r, int c) {
     SaveField(r);
     r.state = c == EndOfLine ? State::StartRecord : State::EatCrnl;
+}
+
+// `c` is the second byte of a two-byte character: text, whatever it looks like.
+void ProcessSecondByte(Reading& r, int c) {
+    r.field += static_cast<char>(c);
+    if (r.state != State::InQuoted) {
+        r.state = State::InField;
+    }
 }
 
 void ProcessChar(Reading& r, int c) {
@@ -115,7 +126,9 @@ void ProcessChar(Reading& r, int c) {
 }
 
 // The records of the whole input, read line by line; false when it ends inside quotes.
-bool ReadWhole(std::string_view input, char delimiter, std::vector<Record>& records) {
+// With `leadBytes`, a lead byte and a byte from 0x40 up after it are one character.
+bool ReadWhole(std::string_view input, char delimiter, const bool* leadBytes,
+               std::vector<Record>& records) {
     Reading r;
     r.delimiter = delimiter;
     std::size_t at = 0;
@@ -128,7 +141,12 @@ bool ReadWhole(std::string_view input, char delimiter, std::vector<Record>& reco
             ++lineEnd;
         }
         for (std::size_t i = at; i < lineEnd; ++i) {
-            ProcessChar(r, static_cast<unsigned char>(input[i]));
+            auto c = static_cast<unsigned char>(input[i]);
+            ProcessChar(r, c);
+            if (leadBytes != nullptr && leadBytes[c] && i + 1 < lineEnd &&
+                static_cast<unsigned char>(input[i + 1]) >= 0x40) {
+                ProcessSecondByte(r, static_cast<unsigned char>(input[++i]));
+            }
         }
         ProcessChar(r, EndOfLine);
         if (r.state == State::StartRecord) {
@@ -140,51 +158,74 @@ bool ReadWhole(std::string_view input, char delimiter, std::vector<Record>& reco
     return r.state != State::InQuoted;
 }
 
-// The streamed reading.
-CsvParser Parser;
-std::string Output;
-std::string WantedText;
-std::vector<std::string> StreamedTexts;
-std::vector<std::size_t> StreamedFieldCounts;
+// The streamed reading, with the fields appended as the CSV mode appends them: nothing on an
+// empty line, and a short record filled up to the first record's width.
+struct Streamed {
+    CsvParser parser;
+    VerdictTexts verdicts;
+    std::size_t width = NoField;
+    std::string output;
+    std::string wantedText;
+    std::vector<std::string> texts;
+    std::vector<std::size_t> fieldCounts;
+};
 
-void Copy(std::string_view bytes) {
-    Output += bytes;
+std::string AppendedFields(const VerdictTexts& verdicts, char delimiter, std::size_t fields,
+                           std::size_t width, const IdVerdict* verdict) {
+    if (fields == 0) {
+        return {};
+    }
+    char place[VerdictRoom];
+    std::string added(fields < width ? width - fields : 0, delimiter);
+    added += delimiter;
+    return added.append(place, WriteVerdict(verdicts, place, verdict));
 }
 
-void Text(std::string_view text, bool plain) {
-    WantedText += text;
+void Copy(void* context, std::string_view bytes) {
+    static_cast<Streamed*>(context)->output += bytes;
+}
+
+void Text(void* context, std::string_view text, bool plain) {
+    for (char c : text) {
+        Require(!plain || (c != '\0' && static_cast<unsigned char>(c) < 0x80),
+                "a plain piece is ASCII without NUL");
+    }
+    static_cast<Streamed*>(context)->wantedText += text;
     AddIdentifierPiece(text, plain);
 }
 
-void FieldEnd() {}
+void FieldEnd(void*) {}
 
-void RecordEnd(std::size_t fields) {
-    char place[AppendedFieldsRoom];
-    std::size_t size;
-    if (fields > Parser.wantedField) {
+bool RecordEnd(void* context, std::size_t fields) {
+    Streamed& s = *static_cast<Streamed*>(context);
+    if (fields > 0 && s.width == NoField) {
+        s.width = fields;
+        s.parser.countedFields = fields;
+    }
+    if (fields > s.parser.wantedField) {
         IdVerdict verdict = FinishPieces(false);
-        size = WriteVerdictFields(place, Parser.delimiter, fields == 0, &verdict);
+        s.output += AppendedFields(s.verdicts, s.parser.delimiter, fields, s.width, &verdict);
     } else {
         DropPieces();
-        size = WriteVerdictFields(place, Parser.delimiter, fields == 0, nullptr);
+        s.output += AppendedFields(s.verdicts, s.parser.delimiter, fields, s.width, nullptr);
     }
-    Output.append(place, size);
-    StreamedTexts.push_back(WantedText);
-    StreamedFieldCounts.push_back(fields);
-    WantedText.clear();
+    s.texts.push_back(s.wantedText);
+    s.fieldCounts.push_back(fields);
+    s.wantedText.clear();
+    return true;
 }
 
 constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd};
 
 // What --check says of the field, as the appended fields.
-std::string ExpectedFields(const Record& record, std::size_t wanted, char delimiter) {
-    char place[AppendedFieldsRoom];
-    bool first = record.fields.empty();
-    if (record.fields.size() <= wanted) {
-        return std::string(place, WriteVerdictFields(place, delimiter, first, nullptr));
+std::string ExpectedFields(const VerdictTexts& verdicts, const Record& record, std::size_t wanted,
+                           char delimiter, std::size_t width) {
+    std::size_t fields = record.fields.size();
+    if (fields <= wanted) {
+        return AppendedFields(verdicts, delimiter, fields, width, nullptr);
     }
     IdVerdict verdict = CheckIdentifier(InWindows1252(record.fields[wanted], false), false);
-    return std::string(place, WriteVerdictFields(place, delimiter, first, &verdict));
+    return AppendedFields(verdicts, delimiter, fields, width, &verdict);
 }
 
 }  // namespace
@@ -195,6 +236,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const char delimiters[] = {',', ';', '\t', '|'};
     char delimiter = delimiters[data[0] & 3];
+    // Two-byte characters as in GBK, with a delimiter that can be their second byte.
+    bool doubleBytes = (data[0] & 0x20) != 0;
+    bool leadBytes[256] = {};
+    for (int b = 0x81; b < 0xFF; ++b) {
+        leadBytes[b] = doubleBytes;
+    }
+    if (doubleBytes) {
+        delimiter = (data[0] & 0x40) ? '|' : '\\';
+    }
     std::size_t wanted = (data[0] >> 2) & 3;
     TextEncoding encoding = (data[0] & 0x10) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     std::string error;
@@ -203,38 +253,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pieceSize = data[1] < 128 ? 1 + data[1] % 64 : size;
     std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-    StartCsv(Parser, delimiter);
-    Parser.wantedField = wanted;
-    Output.clear();
-    WantedText.clear();
-    StreamedTexts.clear();
-    StreamedFieldCounts.clear();
+    Streamed s;
+    StartCsv(s.parser, delimiter, Handler, &s);
+    ComposeVerdictTexts(s.verdicts, delimiter, "", "");
+    s.parser.wantedField = wanted;
+    s.parser.countedFields = NoField;
+    if (doubleBytes) {
+        s.parser.leadBytes = leadBytes;
+    }
     DropPieces();
     for (std::size_t at = 0; at < input.size(); at += pieceSize) {
-        FeedCsv(Parser, input.substr(at, pieceSize), Handler);
+        FeedCsv(s.parser, input.substr(at, pieceSize));
     }
-    bool closed = FinishCsv(Parser, Handler);
+    bool closed = FinishCsv(s.parser);
 
     std::vector<Record> records;
-    Require(ReadWhole(input, delimiter, records) == closed, "the same inputs end inside quotes");
-    Require(StreamedFieldCounts.size() == records.size(), "the same number of records");
+    Require(ReadWhole(input, delimiter, doubleBytes ? leadBytes : nullptr, records) == closed,
+            "the same inputs end inside quotes");
+    Require(s.fieldCounts.size() == records.size(), "the same number of records");
     std::string expected;
     std::size_t copied = 0;
+    std::size_t width = NoField;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
-        // Past the wanted field, fields are not counted.
-        Require(
-            StreamedFieldCounts[i] == record.fields.size() ||
-                (StreamedFieldCounts[i] > wanted && StreamedFieldCounts[i] < record.fields.size()),
-            "the same number of fields");
-        Require(StreamedTexts[i] ==
-                    (wanted < record.fields.size() ? record.fields[wanted] : std::string()),
+        std::size_t fields = record.fields.size();
+        if (fields > 0 && width == NoField) {
+            width = fields;
+        }
+        // Past the wanted field and the first record's width, fields are not counted.
+        std::size_t counted = std::max(wanted + 1, width);
+        Require(s.fieldCounts[i] == fields ||
+                    (s.fieldCounts[i] >= counted && s.fieldCounts[i] < fields),
+                "the same number of fields");
+        Require(s.texts[i] == (wanted < fields ? record.fields[wanted] : std::string()),
                 "the same text of the wanted field");
         expected += input.substr(copied, record.textEnd - copied);
-        expected += ExpectedFields(record, wanted, delimiter);
+        expected += ExpectedFields(s.verdicts, record, wanted, delimiter, width);
         copied = record.textEnd;
     }
     expected += input.substr(copied);
-    Require(Output == expected, "the input, with the verdicts before each record's line end");
+    Require(s.output == expected, "the input, with the verdicts before each record's line end");
     return 0;
 }

@@ -877,13 +877,14 @@ const CliCase CsvCases[] = {
      "12345678Z\n12345678A\n",
      "12345678Z,valid,dni,12345678Z,\n12345678A,invalid,,,wrong-check-character\n",
      1},
-    // Missing fields, an empty line (a record of no fields), the last record without a line end.
+    // Missing fields, an empty line (no record: written as it is), the last record without a
+    // line end. The first record sets the width, and a short record is filled up to it.
     {"csv short rows",
      "C.UTF-8",
      {"--check", "--column=2", "--no-header"},
      "a,12345678Z\r\nb\r\n\nc,",
-     "a,12345678Z,valid,dni,12345678Z,\r\nb,invalid,,,missing-field\r\n"
-     "invalid,,,missing-field\nc,,invalid,,,empty",
+     "a,12345678Z,valid,dni,12345678Z,\r\nb,,invalid,,,missing-field\r\n"
+     "\nc,,invalid,,,empty",
      1},
     // Python's reading of odd fields: a quote inside an unquoted field is text, text after the
     // closing quote joins the field, "" is a quote, and a lone CR ends a record.
@@ -891,10 +892,11 @@ const CliCase CsvCases[] = {
      "C.UTF-8",
      {"--check", "--column=1", "--no-header", "--delimiter=;"},
      "1234\"5678Z;x\r\"1234\"5678Z\n\"12\"\"345678Z\"\n\" 12345678Z \" ;\n",
-     "1234\"5678Z;x;invalid;;;bad-characters\r\"1234\"5678Z;valid;dni;12345678Z;\n"
-     "\"12\"\"345678Z\";invalid;;;bad-characters\n\" 12345678Z \" ;;valid;dni;12345678Z;\n",
+     "1234\"5678Z;x;invalid;;;bad-characters\r\"1234\"5678Z;;valid;dni;12345678Z;\n"
+     "\"12\"\"345678Z\";;invalid;;;bad-characters\n\" 12345678Z \" ;;valid;dni;12345678Z;\n",
      1},
-    // The delimiter: the most frequent of , ; and TAB outside quotes in the first record.
+    // The delimiter: of ; , and TAB, the one that splits the header into more than one field
+    // and the most of the next records into as many; then the one with more header fields.
     {"csv sniffs ;",
      "C.UTF-8",
      {"--check", "--column=2"},
@@ -905,13 +907,19 @@ const CliCase CsvCases[] = {
      "C.UTF-8",
      {"--check", "--column=nif"},
      "a,b\tnif\tx\n1\t12345678Z\n",
-     "a,b\tnif\tx\tcheck\tkind\tnormal\treason\n1\t12345678Z\tvalid\tdni\t12345678Z\t\n",
+     "a,b\tnif\tx\tcheck\tkind\tnormal\treason\n1\t12345678Z\t\tvalid\tdni\t12345678Z\t\n",
      0},
-    {"csv tie goes to ,",
+    {"csv a tie goes to ;",
      "C.UTF-8",
      {"--check", "--column=2"},
      "a;b,nif\n1;2,12345678Z\n",
-     "a;b,nif,check,kind,normal,reason\n1;2,12345678Z,valid,dni,12345678Z,\n",
+     "a;b,nif;check;kind;normal;reason\n1;2,12345678Z;invalid;;;bad-characters\n",
+     1},
+    {"csv a tie in the fields goes to the header with more",
+     "C.UTF-8",
+     {"--check", "--column=3"},
+     "x;a,b,nif\n0;1,2,12345678Z\n",
+     "x;a,b,nif,check,kind,normal,reason\n0;1,2,12345678Z,valid,dni,12345678Z,\n",
      0},
     {"csv --delimiter=tab",
      "C.UTF-8",
@@ -970,6 +978,32 @@ const CliCase CsvCases[] = {
      Repeated("\"a\"\"b\",X2482300W,\"c\r\nd\"\r\n", 20000),
      Repeated("\"a\"\"b\",X2482300W,\"c\r\nd\",valid,nie,X2482300W,\r\n", 20000),
      0},
+    // As spreadsheets and pandas read a file: a short record gets the empty fields that it
+    // lacks, so that the verdict stands under the added columns, and a longer one keeps its
+    // fields; an empty line, also before the header and at the end, is no record.
+    {"csv short records and empty lines",
+     "C.UTF-8",
+     {"--check", "--column=DNI"},
+     "\r\nNombre;DNI;Ciudad\r\nAna;12345678Z;Madrid\r\nEva\r\n\r\n"
+     "Luis;X1234567L;Sevilla;extra\r\n\r\n",
+     "\r\nNombre;DNI;Ciudad;check;kind;normal;reason\r\nAna;12345678Z;Madrid;valid;dni;12345678Z;"
+     "\r\nEva;;;invalid;;;missing-field\r\n\r\nLuis;X1234567L;Sevilla;extra;valid;nie;"
+     "X1234567L;\r\n\r\n",
+     1},
+    {"csv a blank line at the end fails nothing",
+     "C.UTF-8",
+     {"--check", "--column=2"},
+     "a,nif\n1,12345678Z\n\n",
+     "a,nif,check,kind,normal,reason\n1,12345678Z,valid,dni,12345678Z,\n\n",
+     0},
+    // A Spanish header with one "," and one ";": the records decide.
+    {"csv Apellidos, Nombre;DNI",
+     "C.UTF-8",
+     {"--check", "--column=2"},
+     "Apellidos, Nombre;DNI\r\nGarcia Lopez, Ana;12345678Z\r\nPerez;X1234567L\r\n",
+     "Apellidos, Nombre;DNI;check;kind;normal;reason\r\nGarcia Lopez, Ana;12345678Z;valid;dni;"
+     "12345678Z;\r\nPerez;X1234567L;valid;nie;X1234567L;\r\n",
+     0},
     {"csv empty input", "C.UTF-8", {"--check", "--column=nif"}, "", "", 0},
     {"csv only a byte-order mark",
      "C.UTF-8",
@@ -1010,17 +1044,146 @@ TEST(TarvidoCliCsv, ReportsAnOpenQuoteAtTheEnd) {
 // An unknown name lists the header's names, shown in the locale with control characters
 // masked, and nothing is written.
 TEST(TarvidoCliCsv, UnknownNameListsTheHeader) {
+    // C0 and C1 controls: ESC, CSI (U+009B), OSC (U+009D), and a byte that UTF-8 lacks.
     CliRun run = RunCsv("C.UTF-8", {"--check", "--column=nif"},
-                        "\xEF\xBB\xBFNombre;\"D\x1B[2J\";Direcci\xC3\xB3n\r\n1;2;3\r\n");
+                        "\xEF\xBB\xBFNombre;\"D\x1B[2J\";Direcci\xC3\xB3n;\xC2\x9B"
+                        "2J;\xC2\x9D"
+                        "0;x\x9B"
+                        "1\r\n1;2;3\r\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find(InCodePage("\"Nombre\", \"D?[2J\", \"Direcci\xC3\xB3n\"")),
+    EXPECT_NE(run.err.find(InCodePage(
+                  "\"Nombre\", \"D?[2J\", \"Direcci\xC3\xB3n\", \"?2J\", \"?0\", \"x?1\"")),
               std::string::npos)
         << run.err;
+    // Windows-1252 has no character for 0x81, which stands for the C1 control U+0081.
+    CliRun raw = RunCsv("C.UTF-8", {"--check", "--raw", "--column=nif"}, "D\x81x;id\n");
+    EXPECT_NE(raw.err.find("\"D?x\", \"id\""), std::string::npos) << raw.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     // The byte-order mark is not part of the first name.
     CliRun named = RunCsv("C.UTF-8", {"--check", "--column=nombre"}, "\xEF\xBB\xBFNombre\nx\n");
     EXPECT_EQ(named.out, "\xEF\xBB\xBFNombre,check,kind,normal,reason\nx,invalid,,,wrong-length\n");
+}
+
+// A name outside Windows-1252 is compared as the characters it is, the argument in its own
+// character set and the header in the file's: such names all used to become "?", and the
+// first one matched. The header is in the session's code page where it can be, else in UTF-8.
+TEST(TarvidoCliCsv, MatchesNamesOutsideWindows1252) {
+    const std::string cyrillicName = "\xD0\x98\xD0\x9D\xD0\x9D";  // ИНН
+    const std::string japaneseName = "\xE7\x95\xAA\xE5\x8F\xB7";  // 番号
+    struct Named {
+        std::string locale, header, name;
+    };
+    std::vector<Named> cases;
+    if (CodePage == 1251) {
+        cases.push_back({"C.UTF-8", "\xC8\xEC\xFF;\xC8\xCD\xCD;x", cyrillicName});
+    } else if (CodePage == 932) {
+        cases.push_back({"C.UTF-8", "\x96\xBC\x91O;\x94\xD4\x8D\x86;x", japaneseName});
+    } else if (!OnWindows) {
+        // The argument in the locale's GBK, and in UTF-8.
+        cases.push_back({"zh_CN.GBK", "\xC3\xFB\xC7\xB0;\xB7\xAC\xBA\xC5;x", "\xB7\xAC\xBA\xC5"});
+    }
+    bool utf8Session = !OnWindows || CodePage == 65001;
+    for (const std::string& name : {cyrillicName, japaneseName}) {
+        std::string header = "\xD0\x98\xD0\xBC\xD1\x8F;" + cyrillicName + ";x";  // Имя;ИНН;x
+        if (name == japaneseName) {
+            header = "\xE5\x90\x8D\xE5\x89\x8D;" + japaneseName + ";x";  // 名前;番号;x
+        }
+        cases.push_back({"C.UTF-8", (utf8Session ? "" : Utf8Mark) + header, name});
+    }
+    for (const Named& c : cases) {
+        std::string data = "a;12345678Z;b\n";
+        CliRun run = RunCsv(c.locale, {"--check", "--column=" + c.name}, c.header + "\n" + data);
+        std::string mark = c.header.starts_with(Utf8Mark) ? Utf8Mark : "";
+        EXPECT_EQ(run.out, mark + c.header.substr(mark.size()) + ";check;kind;normal;reason\n" +
+                               "a;12345678Z;b;valid;dni;12345678Z;\n")
+            << c.locale << " " << c.name;
+        EXPECT_EQ(run.status, 0) << run.err;
+        // A part of a name is no name.
+        CliRun part =
+            RunCsv(c.locale, {"--check", "--column=" + c.name.substr(0, c.name.size() - 2)},
+                   c.header + "\n" + data);
+        EXPECT_EQ(part.status, 2) << c.locale << " " << c.name;
+        EXPECT_EQ(part.out, "");
+    }
+}
+
+// With --raw the file is Windows-1252, but COL is typed, and the names are shown, in the
+// terminal's character set: the name as typed matches the name as shown.
+TEST(TarvidoCliCsv, RawTakesTheNameAsTyped) {
+    std::string header = "Nombre;Direcci\xF3n\r\n";
+    CliRun run = RunCsv("C.UTF-8", {"--check", "--raw", "--column=Direcci\xC3\xB3n"},
+                        header + "a;12345678Z\r\n");
+    EXPECT_EQ(run.out,
+              "Nombre;Direcci\xF3n;check;kind;normal;reason\r\n"
+              "a;12345678Z;valid;dni;12345678Z;\r\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    CliRun unknown = RunCsv("C.UTF-8", {"--check", "--raw", "--column=nif"}, header);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find(InCodePage("\"Nombre\", \"Direcci\xC3\xB3n\"")), std::string::npos)
+        << unknown.err;
+}
+
+// A byte-order mark that --encoding drops, as the one of its own character set, still begins
+// the output, in UTF-8, so that a spreadsheet reads the output as UTF-8.
+TEST(TarvidoCliCsv, KeepsTheMarkThatAnEncodingDrops) {
+    const std::string out = Utf8Mark +
+                            "nif,check,kind,normal,reason\r\n"
+                            "12345678Z,valid,dni,12345678Z,\r\n";
+    CliRun utf8 = RunCsv("C.UTF-8", {"--check", "--column=nif", "--encoding=utf-8"},
+                         Utf8Mark + "nif\r\n12345678Z\r\n");
+    EXPECT_EQ(utf8.out, out);
+    CliRun utf16 = RunCsv("C.UTF-8", {"--check", "--column=nif", "--encoding=utf-16le"},
+                          Utf16LeMark + Utf16Le(u"nif\r\n12345678Z\r\n"));
+    EXPECT_EQ(utf16.out, out);
+}
+
+// The guess reads the first MiB, however the reads fall. After a UTF-16LE mark each read gives
+// 8,192 characters, which here end past the MiB: the ";" there used to count.
+TEST(TarvidoCliCsv, GuessesFromTheFirstMiBOnly) {
+    constexpr std::size_t MiB = 1 << 20;
+    std::u16string text(100, u'\u20AC');  // three bytes each in UTF-8
+    text += u",,,,,";
+    text += std::u16string(MiB + 10 - 305, u'x');
+    text += std::u16string(100, u';');
+    text += u"\n1,2\n";
+    std::string utf8;
+    for (char16_t unit : text) {
+        utf8 += unit == u'\u20AC' ? std::string("\xE2\x82\xAC")
+                                  : std::string(1, static_cast<char>(unit));
+    }
+    for (const std::string& input : {Utf8Mark + utf8, Utf16LeMark + Utf16Le(text)}) {
+        CliRun run = RunCsv("C.UTF-8", {"--check", "--column=1"}, input);
+        std::size_t lineEnd = run.out.find('\n');
+        ASSERT_NE(lineEnd, std::string::npos);
+        EXPECT_TRUE(run.out.substr(0, lineEnd).ends_with(";,check,kind,normal,reason"))
+            << run.out.substr(lineEnd - 40, 40);
+    }
+}
+
+// With --delimiter from "@" up, which can be the second byte of a two-byte character in
+// Shift_JIS, GBK and Big5, a record splits as Python splits its decoded text: スポーツ|12345678Z
+// is two fields, and so is a record whose first field ends the first read in a lead byte.
+TEST(TarvidoCliCsv, KeepsTwoByteCharactersWhole) {
+    std::string locale = "zh_CN.GBK";
+    std::string character = "\x81\x7C";  // 亅 in GBK
+    if (CodePage == 932) {
+        locale = "C.UTF-8";
+        character = "\x83\x7C";  // ポ in Shift_JIS
+    } else if (OnWindows) {
+        GTEST_SKIP() << "a code page of single bytes";
+    }
+    for (int pairs : {4, 40000}) {
+        std::string first = "a" + Repeated(character, pairs);
+        std::string input = first + "|12345678Z\n" + character + "|x\n";
+        CliRun run =
+            RunCsv(locale, {"--check", "--column=2", "--no-header", "--delimiter=|"}, input);
+        EXPECT_TRUE(run.out == first + "|12345678Z|valid|dni|12345678Z|\n" + character +
+                                   "|x|invalid|||wrong-length\n")
+            << pairs << ": "
+            << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 80));
+        EXPECT_EQ(run.status, 1) << run.err;
+    }
 }
 
 // Every way of asking for something the modes cannot do: status 2, one line, no output.

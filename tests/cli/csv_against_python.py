@@ -5,7 +5,8 @@ Each file mixes delimiters, quoted and odd fields, line breaks inside quotes, LF
 line ends, short and empty rows, a byte-order mark or none, in UTF-8 or Windows-1252. Python's
 reader (default dialect, the file opened with newline="") says where each record ends and
 what its fields are; the output must be the input byte for byte, with four fields before each
-record's line end, and those fields must be what `tarvido-cli --check` says of the field.
+record's line end (after the empty fields that a short record lacks; none on an empty line),
+and those fields must be what `tarvido-cli --check` says of the field.
 
     csv_against_python.py PATH/TO/tarvido-cli [FILES]
 """
@@ -45,7 +46,7 @@ def field_bytes(rng, text, delimiter):
         if roll < 0.05:
             return quoted + rng.choice(["x", " ", "7"])
         return quoted
-    if roll < 0.25 and not text.startswith('"'):
+    if roll < 0.25 and text and not text.startswith('"'):
         return text + '"'  # a quote inside an unquoted field
     if roll < 0.3:
         return " " + quoted
@@ -68,6 +69,8 @@ def random_file(rng):
             # Long enough to span the reader's blocks, and the field checker's.
             fields[min(1, count - 1)] = "1234" + " " * rng.randrange(5000, 90000) + "5678Z"
         records.append(delimiter.join(field_bytes(rng, f, delimiter) for f in fields))
+    if rng.random() < 0.05:
+        records.insert(0, "")  # an empty line before the header
     line_end = rng.choice(LINE_ENDS)
     text = "".join(r + (line_end if rng.random() < 0.9 else rng.choice(LINE_ENDS)) for r in records)
     if rng.random() < 0.3:
@@ -97,6 +100,9 @@ def check_verdicts(fields, raw):
 
 
 def expected_output(data, encoding, delimiter, column, header):
+    """As a spreadsheet or pandas reads the file: empty lines are no records and get nothing; the
+    first record that is not empty (the header, if there is one) sets the width, and a shorter
+    record gets the empty fields that it lacks before the four."""
     reader = csv.reader(io.TextIOWrapper(io.BytesIO(data), encoding=encoding, newline=""),
                         delimiter=delimiter)
     rows, ends = [], []
@@ -104,22 +110,30 @@ def expected_output(data, encoding, delimiter, column, header):
         rows.append(row)
         ends.append(reader.line_num)
     raw = encoding == "cp1252"
-    checked = [r[column] for r in rows[header:] if len(r) > column]
+    filled = [i for i, r in enumerate(rows) if r]
+    first = filled[0] if filled else len(rows)
+    width = len(rows[first]) if filled else 0
+    data_rows = [i for i in filled if not (header and i == first)]
+    checked = [rows[i][column] for i in data_rows if len(rows[i]) > column]
     checked_bytes = [f.encode(encoding.replace("-sig", "")) for f in checked]
     verdicts = iter(check_verdicts([os.fsdecode(f) for f in checked_bytes], raw))
     lines = lines_with_ends(data)
     out, start, valid = b"", 0, True
     for i, row in enumerate(rows):
         text_end, line_end = lines[ends[i] - 1]
-        if i < header:
+        added = []
+        if not row:
+            pass
+        elif header and i == first:
             added = ["check", "kind", "normal", "reason"]
         elif len(row) > column:
             added = next(verdicts)
         else:
             added = ["invalid", "", "", "missing-field"]
-        valid = valid and (i < header or added[0] == "valid")
-        joined = delimiter.join(added).encode("ascii")
-        out += data[start:text_end] + (delimiter.encode() if row else b"") + joined
+        valid = valid and (not added or added[0] in ("valid", "check"))
+        pad = delimiter * (width - len(row)) if added and len(row) < width else ""
+        joined = (pad + delimiter + delimiter.join(added)).encode("ascii") if added else b""
+        out += data[start:text_end] + joined
         out += data[text_end:line_end]
         start = line_end
     assert start == len(data), "Python's records cover the input"

@@ -78,7 +78,7 @@ TEST(CsvScan, TrustsQuotesThatOpenOrCloseFields) {
     };
     for (const TrustCase& c : cases) {
         static CsvScan scan;
-        ScanCsv(scan, c.bytes.data(), c.bytes.size(), ';', 1);
+        ScanCsv(scan, c.bytes.data(), c.bytes.size(), ';', 1, 0);
         EXPECT_EQ(scan.trusted, c.trusted == NoBit ? c.bytes.size() : c.trusted) << c.name;
     }
 }
@@ -86,7 +86,7 @@ TEST(CsvScan, TrustsQuotesThatOpenOrCloseFields) {
 TEST(CsvScan, FieldAndLineEndsOutsideQuotes) {
     std::string bytes = "a;\"b;\r\nc\";d\r\n\"e\n\"\n";
     static CsvScan scan;
-    ScanCsv(scan, bytes.data(), bytes.size(), ';', 1);
+    ScanCsv(scan, bytes.data(), bytes.size(), ';', 1, 0);
     ASSERT_EQ(scan.trusted, bytes.size());
     EXPECT_EQ(scan.fieldEnds[0], Bits({1, 9, 11, 12, 17}));
     EXPECT_EQ(scan.lineEnds[0], Bits({11, 12, 17}));
@@ -99,50 +99,59 @@ TEST(CsvScan, FieldAndLineEndsOutsideQuotes) {
 
 // What the reader reports: the bytes it copies, and at each record's end its wanted field and
 // its count of fields, so that readings that cut the text differently compare equal. Past the
-// wanted field, fields are counted up to one more.
-std::string Events;
-std::string Fields;
-std::string FieldText;
-std::size_t Wanted;
+// wanted field and the first record's width, fields are counted up to one more.
+struct Reading {
+    CsvParser parser;
+    std::string events;
+    std::string fields;
+    std::string fieldText;
+    std::size_t width = NoField;
+};
 
-void Copy(std::string_view bytes) {
-    Events += bytes;
+void Copy(void* context, std::string_view bytes) {
+    static_cast<Reading*>(context)->events += bytes;
 }
 
-void Text(std::string_view text, bool plain) {
+void Text(void* context, std::string_view text, bool plain) {
     for (char c : text) {
         // A plain piece is ASCII without NUL.
         ASSERT_FALSE(plain && (c == '\0' || static_cast<unsigned char>(c) >= 0x80));
     }
-    FieldText += text;
+    static_cast<Reading*>(context)->fieldText += text;
 }
 
-void FieldEnd() {
-    Fields += "<" + FieldText + ">";
-    FieldText.clear();
+void FieldEnd(void* context) {
+    Reading& r = *static_cast<Reading*>(context);
+    r.fields += "<" + r.fieldText + ">";
+    r.fieldText.clear();
 }
 
-void RecordEnd(std::size_t fields) {
-    Events += "[" + Fields + std::to_string(std::min(fields, Wanted + 2)) + "]";
-    Fields.clear();
+// The first record that is not empty sets how far the rest are counted, as in the CSV mode.
+bool RecordEnd(void* context, std::size_t fields) {
+    Reading& r = *static_cast<Reading*>(context);
+    if (fields > 0 && r.width == NoField) {
+        r.width = fields;
+        r.parser.countedFields = fields;
+    }
+    std::size_t counted = std::max(r.parser.wantedField + 2, r.width);
+    r.events += "[" + r.fields + std::to_string(std::min(fields, counted)) + "]";
+    r.fields.clear();
+    return true;
 }
 
 constexpr CsvHandler Recorder = {Copy, Text, FieldEnd, RecordEnd};
 
 std::string Read(std::string_view input, std::size_t wanted, std::size_t pieceSize) {
-    Events.clear();
-    Fields.clear();
-    FieldText.clear();
-    Wanted = wanted;
-    CsvParser parser;
-    StartCsv(parser, ';');
-    parser.wantedField = wanted;
+    Reading r;
+    StartCsv(r.parser, ';', Recorder, &r);
+    r.parser.wantedField = wanted;
+    r.parser.countedFields = NoField;
     for (std::size_t at = 0; at < input.size(); at += pieceSize) {
-        FeedCsv(parser, input.substr(at, pieceSize), Recorder);
+        FeedCsv(r.parser, input.substr(at, pieceSize));
     }
-    bool closed = FinishCsv(parser, Recorder);
-    Events += closed ? "." : "open at line " + std::to_string(parser.recordLine);
-    return Events;
+    bool closed = FinishCsv(r.parser);
+    r.events += closed ? "." : "open at line " + std::to_string(r.parser.recordLine);
+    return r.events;
 }
 
 std::string Repeat(std::string_view text, std::size_t times) {
