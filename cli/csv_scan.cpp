@@ -112,6 +112,31 @@ std::uint64_t QuotedBits(std::uint64_t quotes, std::uint64_t& carry) {
     return inside;
 }
 
+// The bits set in `bits`, without the processor's own count, which the builds cannot assume.
+int CountOnes(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555;
+    bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((bits * Ones) >> 56);
+}
+
+// The bits set in `masks` from `from` up to, not including, `to`.
+std::size_t CountBits(const std::uint64_t* masks, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    while (from < to) {
+        std::size_t block = from / CsvBlockBytes;
+        std::size_t blockEnd = std::min(to, (block + 1) * CsvBlockBytes);
+        std::uint64_t bits = masks[block] >> (from % CsvBlockBytes);
+        std::size_t width = blockEnd - from;
+        if (width < CsvBlockBytes) {
+            bits &= (std::uint64_t{1} << width) - 1;
+        }
+        count += static_cast<std::size_t>(CountOnes(bits));
+        from = blockEnd;
+    }
+    return count;
+}
+
 // The bits of a block from `at` on that lie at or after `from`.
 std::uint64_t BitsFrom(std::size_t at, std::size_t from) {
     if (from <= at) {
@@ -135,12 +160,15 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
     std::uint64_t opensAfter = 1;
     // The block ended in a quote that closes, which the next byte must allow.
     bool closeAtEnd = false;
-    // The record being split: the bits before `cursor` are done.
+    // The record being split: the bits before `cursor` are done. Past the wanted field only
+    // the line end is looked for, and the delimiters since `countFrom` are counted at once.
     CsvScannedRecord record{};
+    std::size_t recordCount = 0;
     std::size_t recordStart = 0;
     std::size_t fieldStart = 0;
     std::size_t field = 0;
     std::size_t cursor = 0;
+    std::size_t countFrom = 0;
     bool pastWanted = false;
     for (std::size_t block = 0, at = 0; at < size; ++block, at += CsvBlockBytes) {
         bool whole = size - at >= CsvBlockBytes;
@@ -211,15 +239,18 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
                 }
                 ++field;
                 fieldStart = place + 1;
-                if (field > wanted && field + 1 >= counted) {
-                    record.fields = field + 1;
+                if (field > wanted) {
+                    countFrom = fieldStart;
                     pastWanted = true;
                 }
                 continue;
             }
             lineEnds &= ~taken;
             if (pastWanted) {
-                // The fields were counted as far as they are wanted.
+                record.fields = field + 1;
+                if (record.fields < counted) {
+                    record.fields += CountBits(scan.fieldEnds, countFrom, place);
+                }
             } else if (place == recordStart) {
                 record.fields = 0;  // an empty line
             } else {
@@ -244,11 +275,11 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
             }
             record.end = static_cast<std::uint16_t>(place);
             record.next = static_cast<std::uint16_t>(cursor);
-            scan.records[scan.recordCount++] = record;
+            scan.records[recordCount++] = record;
             recordStart = fieldStart = cursor;
             field = 0;
             pastWanted = false;
-            if (scan.recordCount == CsvScanRecords) {
+            if (recordCount == CsvScanRecords) {
                 scan.why = CsvScanStop::Full;
                 break;
             }
@@ -261,6 +292,7 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
             break;
         }
     }
+    scan.recordCount = recordCount;
     scan.stop = recordStart;
     scan.trusted = std::min(scan.trusted, scan.size);
     scan.anyInnerBreaks = innerBreaks != 0;
