@@ -63,11 +63,13 @@ install:
 	cmake --build --preset install -j $(JOBS)
 	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
+# The CSV benchmark measures the Debian package's tarvido-cli too, once make dist has built it.
 bench: web
-	@bash $(DEPS) build
+	@bash $(DEPS) build bench
 	cmake --workflow --preset native-build
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
+	bash benchmarks/csv_bench.sh build/native/batch 11 build/native/bin/tarvido-cli $(wildcard build/deb/bin/tarvido-cli)
 	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 
 fuzz:

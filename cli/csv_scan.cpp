@@ -122,6 +122,12 @@ int CountOnes(std::uint64_t bits) {
 
 // The bits set in `masks` from `from` up to, not including, `to`.
 std::size_t CountBits(const std::uint64_t* masks, std::size_t from, std::size_t to) {
+    if (from < to && from / CsvBlockBytes == (to - 1) / CsvBlockBytes) {
+        // Most records lie in one block.
+        std::uint64_t bits = masks[from / CsvBlockBytes] >> (from % CsvBlockBytes);
+        return static_cast<std::size_t>(
+            CountOnes(bits & (~std::uint64_t{0} >> (CsvBlockBytes - (to - from)))));
+    }
     std::size_t count = 0;
     while (from < to) {
         std::size_t block = from / CsvBlockBytes;
@@ -145,83 +151,83 @@ std::uint64_t BitsFrom(std::size_t at, std::size_t from) {
     return from - at >= CsvBlockBytes ? 0 : ~std::uint64_t{0} << (from - at);
 }
 
-void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter, std::size_t wanted,
-             std::size_t counted) {
-    size = std::min(size, CsvScanBytes);
+namespace {
+
+// The masks of the blocks, up to the one with the first quote that breaks toggling.
+void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimiter) {
     scan.bytes = bytes;
     scan.size = 0;
     scan.blocks = 0;
     scan.trusted = size;
-    scan.recordCount = 0;
-    scan.why = CsvScanStop::End;
     std::uint64_t inQuotes = 0;
     std::uint64_t innerBreaks = 0;
     // The byte before the block lets a quote open: at the start, a record begins.
     std::uint64_t opensAfter = 1;
     // The block ended in a quote that closes, which the next byte must allow.
     bool closeAtEnd = false;
-    // The record being split: the bits before `cursor` are done. Past the wanted field only
-    // the line end is looked for, and the delimiters since `countFrom` are counted at once.
-    CsvScannedRecord record{};
-    std::size_t recordCount = 0;
-    std::size_t recordStart = 0;
-    std::size_t fieldStart = 0;
-    std::size_t field = 0;
-    std::size_t cursor = 0;
-    std::size_t countFrom = 0;
-    bool pastWanted = false;
     for (std::size_t block = 0, at = 0; at < size; ++block, at += CsvBlockBytes) {
         bool whole = size - at >= CsvBlockBytes;
         CsvBlockBits bits = whole ? FindBlockBits(bytes + at, delimiter)
                                   : FindBytesBits(bytes + at, size - at, delimiter);
         std::uint64_t inside = QuotedBits(bits.quotes, inQuotes);
         std::uint64_t ends = bits.delimiters | bits.lineBreaks;
-        scan.size = std::min(size, at + CsvBlockBytes);
-        scan.blocks = block + 1;
-        std::uint64_t fieldEnds = ends & ~inside;
-        std::uint64_t lineEnds = bits.lineBreaks & ~inside;
-        scan.fieldEnds[block] = fieldEnds;
-        scan.lineEnds[block] = lineEnds;
+        scan.fieldEnds[block] = ends & ~inside;
+        scan.lineEnds[block] = bits.lineBreaks & ~inside;
         scan.innerBreaks[block] = bits.lineBreaks & inside;
         innerBreaks |= scan.innerBreaks[block];
         scan.quotes[block] = bits.quotes;
         scan.special[block] = bits.special;
-        bool broken = false;
-        if (bits.quotes != 0 || closeAtEnd) {
-            std::uint64_t opens = bits.quotes & inside;
-            std::uint64_t closes = bits.quotes & ~inside;
-            std::uint64_t badOpens = opens & ~(((ends | closes) << 1) | opensAfter);
-            // A quote on the block's last byte is judged by the next block's first.
-            std::uint64_t badCloses = closes & ~((ends | opens) >> 1);
-            bool closeLeft = false;
-            if (at + CsvBlockBytes < size) {
-                closeLeft = (closes & TopBit) != 0;
-                badCloses &= ~TopBit;
-            }
-            if (closeAtEnd && ((ends | opens) & 1) == 0) {
-                scan.trusted = at - 1;
-                scan.why = CsvScanStop::Untrusted;
-                break;
-            }
-            if ((badOpens | badCloses) != 0) {
-                int first = std::countr_zero(badOpens | badCloses);
-                scan.trusted = at + static_cast<std::size_t>(first);
-                // Only the bits before the broken quote are right.
-                std::uint64_t before = (std::uint64_t{1} << first) - 1;
-                fieldEnds &= before;
-                lineEnds &= before;
-                broken = true;
-            }
-            closeAtEnd = closeLeft;
-            opensAfter = ((ends | closes) & TopBit) ? 1 : 0;
-        } else {
+        scan.blocks = block + 1;
+        scan.size = std::min(size, at + CsvBlockBytes);
+        if (bits.quotes == 0 && !closeAtEnd) {
             opensAfter = ends >> 63;
+            continue;
         }
-        // The records of the block: field ends up to the wanted field, then the line end.
-        // Each bit is taken once, and cleared with those before it.
-        std::uint64_t from = BitsFrom(at, cursor);
-        fieldEnds &= from;
-        lineEnds &= from;
+        std::uint64_t opens = bits.quotes & inside;
+        std::uint64_t closes = bits.quotes & ~inside;
+        if (closeAtEnd && ((ends | opens) & 1) == 0) {
+            scan.trusted = at - 1;
+            break;
+        }
+        std::uint64_t badOpens = opens & ~(((ends | closes) << 1) | opensAfter);
+        // A quote on the block's last byte is judged by the next block's first.
+        std::uint64_t badCloses = closes & ~((ends | opens) >> 1);
+        closeAtEnd = false;
+        if (at + CsvBlockBytes < size) {
+            closeAtEnd = (closes & TopBit) != 0;
+            badCloses &= ~TopBit;
+        }
+        if ((badOpens | badCloses) != 0) {
+            scan.trusted = at + static_cast<std::size_t>(std::countr_zero(badOpens | badCloses));
+            break;
+        }
+        opensAfter = ((ends | closes) & TopBit) ? 1 : 0;
+    }
+    scan.anyInnerBreaks = innerBreaks != 0;
+}
+
+// The whole records before the first broken quote: field ends up to the wanted field, then
+// the line end. Each bit is taken once, and cleared with those before it. Past the wanted
+// field, the delimiters since `countFrom` are counted at once.
+void SplitRecords(CsvScan& scan, std::size_t wanted, std::size_t counted) {
+    const char* bytes = scan.bytes;
+    const std::size_t size = scan.size;
+    CsvScannedRecord record{};
+    std::size_t recordCount = 0;
+    std::size_t recordStart = 0;
+    std::size_t fieldStart = 0;
+    std::size_t field = 0;
+    std::size_t cursor = 0;  // the bits before it are done
+    std::size_t countFrom = 0;
+    bool pastWanted = false;
+    scan.why = scan.trusted < size ? CsvScanStop::Untrusted : CsvScanStop::End;
+    for (std::size_t block = 0, at = 0; block < scan.blocks; ++block, at += CsvBlockBytes) {
+        std::uint64_t usable = BitsFrom(at, cursor);
+        if (scan.trusted < at + CsvBlockBytes) {
+            usable &= ~BitsFrom(at, scan.trusted);
+        }
+        std::uint64_t fieldEnds = scan.fieldEnds[block] & usable;
+        std::uint64_t lineEnds = scan.lineEnds[block] & usable;
         for (;;) {
             std::uint64_t found = pastWanted ? lineEnds : fieldEnds;
             if (found == 0) {
@@ -268,9 +274,9 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
                 if (bytes[cursor] == '\n') {
                     // Its bit is taken too, here or at the start of the next block.
                     ++cursor;
-                    std::uint64_t lf = std::uint64_t{1} << ((bit + 1) % 64);
-                    fieldEnds &= bit < 63 ? ~lf : ~std::uint64_t{0};
-                    lineEnds &= bit < 63 ? ~lf : ~std::uint64_t{0};
+                    std::uint64_t lf = bit < 63 ? std::uint64_t{1} << (bit + 1) : 0;
+                    fieldEnds &= ~lf;
+                    lineEnds &= ~lf;
                 }
             }
             record.end = static_cast<std::uint16_t>(place);
@@ -281,21 +287,23 @@ void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
             pastWanted = false;
             if (recordCount == CsvScanRecords) {
                 scan.why = CsvScanStop::Full;
-                break;
+                scan.recordCount = recordCount;
+                scan.stop = recordStart;
+                return;
             }
-        }
-        if (scan.why == CsvScanStop::Full) {
-            break;
-        }
-        if (broken) {
-            scan.why = CsvScanStop::Untrusted;
-            break;
         }
     }
     scan.recordCount = recordCount;
     scan.stop = recordStart;
+}
+
+}  // namespace
+
+void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter, std::size_t wanted,
+             std::size_t counted) {
+    FindMasks(scan, bytes, std::min(size, CsvScanBytes), delimiter);
+    SplitRecords(scan, wanted, counted);
     scan.trusted = std::min(scan.trusted, scan.size);
-    scan.anyInnerBreaks = innerBreaks != 0;
 }
 
 std::size_t CountInnerLines(const CsvScan& scan, std::size_t from, std::size_t to) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
-#   (groups: install, build, fuzz, win32, wine, screenshot, dist, release, browser,
+#   (groups: install, build, bench, fuzz, win32, wine, screenshot, dist, release, browser,
 #    browser-test, web)
 set -euo pipefail
 
@@ -9,6 +9,8 @@ packages_for() {
     case "$1" in
         install) echo "cmake make g++" ;;
         build) echo "cmake make g++ libgtest-dev libbenchmark-dev locales python3 time" ;;
+        # callgrind counts the CSV benchmark's instructions.
+        bench) echo "valgrind" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         win32) echo "cmake make g++-mingw-w64-i686" ;;
         # x11-utils: make run checks the display, and waits for the window, with its tools.
