@@ -47,9 +47,9 @@ bool IsEnd(char c, char delimiter) {
 }
 
 // The scan from `bytes`, read one byte at a time.
-void CheckScan(std::string_view bytes, char delimiter, std::size_t wanted) {
+void CheckScan(std::string_view bytes, char delimiter, std::size_t wanted, std::size_t counted) {
     static CsvScan scan;
-    ScanCsv(scan, bytes.data(), bytes.size(), delimiter, wanted);
+    ScanCsv(scan, bytes.data(), bytes.size(), delimiter, wanted, counted);
     std::size_t size = std::min(bytes.size(), CsvScanBytes);
     Require(scan.size <= size && scan.trusted <= scan.size, "the scan stays in its bytes");
     bool inside = false;
@@ -95,6 +95,18 @@ void CheckScan(std::string_view bytes, char delimiter, std::size_t wanted) {
     Require(trusted < size || scan.size == size || scan.why == CsvScanStop::Full,
             "a whole scan when no quote breaks toggling");
     Require(scan.stop <= scan.trusted, "records only where the quotes are trusted");
+    // The records follow each other, each ending at a line end outside quotes.
+    std::size_t recordStart = 0;
+    for (std::size_t r = 0; r < scan.recordCount; ++r) {
+        const CsvScannedRecord& record = scan.records[r];
+        Require(record.end >= recordStart && record.end < scan.trusted &&
+                    Bit(scan.lineEnds[record.end / CsvBlockBytes], record.end % CsvBlockBytes),
+                "a record ends at a line end outside quotes");
+        Require(record.next == record.end + 1 + (bytes.substr(record.end, 2) == "\r\n"),
+                "the line end is CR, LF or CRLF");
+        recordStart = record.next;
+    }
+    Require(scan.stop == recordStart, "the scan stops where its last record ends");
     Require(CountInnerLines(scan, 0, scan.size) == innerLines, "lines inside quotes");
 }
 
@@ -126,9 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Scans from the start, and from an offset the input chooses.
     std::size_t wanted = (data[0] >> 2) & 3;
-    CheckScan(input, delimiter, wanted);
+    std::size_t counted = (data[0] >> 4) == 15 ? static_cast<std::size_t>(-1) : data[0] >> 4;
+    CheckScan(input, delimiter, wanted, counted);
     if (start < input.size()) {
-        CheckScan(input.substr(start), delimiter, wanted);
+        CheckScan(input.substr(start), delimiter, wanted, counted);
     }
     return 0;
 }
