@@ -55,6 +55,8 @@ CsvBlockBits FindBytesBits(const char* bytes, std::size_t size, char delimiter) 
 
 #if defined(__SSE2__)
 
+namespace {
+
 // The bytes of four 16-byte compares as one 64-bit mask.
 std::uint64_t Gather(__m128i a, __m128i b, __m128i c, __m128i d) {
     auto bits = [](__m128i found) {
@@ -62,6 +64,8 @@ std::uint64_t Gather(__m128i a, __m128i b, __m128i c, __m128i d) {
     };
     return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
 }
+
+}  // namespace
 
 CsvBlockBits FindBlockBits(const char* block, char delimiter) {
     const __m128i quote = _mm_set1_epi8('"');
@@ -112,6 +116,8 @@ std::uint64_t QuotedBits(std::uint64_t quotes, std::uint64_t& carry) {
     return inside;
 }
 
+namespace {
+
 // The bits set in `bits`, without the processor's own count, which the builds cannot assume.
 int CountOnes(std::uint64_t bits) {
     bits -= (bits >> 1) & 0x5555555555555555;
@@ -150,8 +156,6 @@ std::uint64_t BitsFrom(std::size_t at, std::size_t from) {
     }
     return from - at >= CsvBlockBytes ? 0 : ~std::uint64_t{0} << (from - at);
 }
-
-namespace {
 
 // The masks of the blocks, up to the one with the first quote that breaks toggling.
 void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimiter) {
