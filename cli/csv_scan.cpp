@@ -126,14 +126,8 @@ int CountOnes(std::uint64_t bits) {
     return static_cast<int>((bits * Ones) >> 56);
 }
 
-// The bits set in `masks` from `from` up to, not including, `to`.
-std::size_t CountBits(const std::uint64_t* masks, std::size_t from, std::size_t to) {
-    if (from < to && from / CsvBlockBytes == (to - 1) / CsvBlockBytes) {
-        // Most records lie in one block.
-        std::uint64_t bits = masks[from / CsvBlockBytes] >> (from % CsvBlockBytes);
-        return static_cast<std::size_t>(
-            CountOnes(bits & (~std::uint64_t{0} >> (CsvBlockBytes - (to - from)))));
-    }
+// The bits set in `masks` from `from` up to, not including, `to`, over more than one block.
+std::size_t CountBitsAcross(const std::uint64_t* masks, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     while (from < to) {
         std::size_t block = from / CsvBlockBytes;
@@ -147,6 +141,16 @@ std::size_t CountBits(const std::uint64_t* masks, std::size_t from, std::size_t 
         from = blockEnd;
     }
     return count;
+}
+
+// The same, at once when `from` and `to` lie in one block, as for most records.
+std::size_t CountBits(const std::uint64_t* masks, std::size_t from, std::size_t to) {
+    if (from >= to || from / CsvBlockBytes != (to - 1) / CsvBlockBytes) {
+        return CountBitsAcross(masks, from, to);
+    }
+    std::uint64_t bits = masks[from / CsvBlockBytes] >> (from % CsvBlockBytes);
+    return static_cast<std::size_t>(
+        CountOnes(bits & (~std::uint64_t{0} >> (CsvBlockBytes - (to - from)))));
 }
 
 // The bits of a block from `at` on that lie at or after `from`.
@@ -233,29 +237,39 @@ void SplitRecords(CsvScan& scan, std::size_t wanted, std::size_t counted) {
         std::uint64_t fieldEnds = scan.fieldEnds[block] & usable;
         std::uint64_t lineEnds = scan.lineEnds[block] & usable;
         for (;;) {
-            std::uint64_t found = pastWanted ? lineEnds : fieldEnds;
-            if (found == 0) {
-                break;
+            int bit;
+            if (!pastWanted) {
+                if (fieldEnds == 0) {
+                    break;
+                }
+                bit = std::countr_zero(fieldEnds);
+                if (((lineEnds >> bit) & 1) == 0) {
+                    // A delimiter.
+                    fieldEnds &= fieldEnds - 1;
+                    std::size_t place = at + static_cast<std::size_t>(bit);
+                    if (field == wanted) {
+                        record.textBegin = static_cast<std::uint16_t>(fieldStart);
+                        record.textEnd = static_cast<std::uint16_t>(place);
+                    }
+                    ++field;
+                    fieldStart = place + 1;
+                    if (field > wanted) {
+                        countFrom = fieldStart;
+                        pastWanted = true;
+                    }
+                    continue;
+                }
+            } else {
+                if (lineEnds == 0) {
+                    break;
+                }
+                bit = std::countr_zero(lineEnds);
             }
-            int bit = std::countr_zero(found);
+            // A line end.
             std::uint64_t taken = (std::uint64_t{2} << bit) - 1;  // all ones for bit 63
             fieldEnds &= ~taken;
-            std::size_t place = at + static_cast<std::size_t>(bit);
-            if (((lineEnds >> bit) & 1) == 0) {
-                // A delimiter.
-                if (field == wanted) {
-                    record.textBegin = static_cast<std::uint16_t>(fieldStart);
-                    record.textEnd = static_cast<std::uint16_t>(place);
-                }
-                ++field;
-                fieldStart = place + 1;
-                if (field > wanted) {
-                    countFrom = fieldStart;
-                    pastWanted = true;
-                }
-                continue;
-            }
             lineEnds &= ~taken;
+            std::size_t place = at + static_cast<std::size_t>(bit);
             if (pastWanted) {
                 record.fields = field + 1;
                 if (record.fields < counted) {
