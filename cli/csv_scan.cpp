@@ -220,7 +220,8 @@ void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimite
 void SplitRecords(CsvScan& scan, std::size_t wanted, std::size_t counted) {
     const char* bytes = scan.bytes;
     const std::size_t size = scan.size;
-    CsvScannedRecord record{};
+    // The record being split, written in its place in the list.
+    CsvScannedRecord* record = scan.records;
     std::size_t recordCount = 0;
     std::size_t recordStart = 0;
     std::size_t fieldStart = 0;
@@ -248,8 +249,8 @@ void SplitRecords(CsvScan& scan, std::size_t wanted, std::size_t counted) {
                     fieldEnds &= fieldEnds - 1;
                     std::size_t place = at + static_cast<std::size_t>(bit);
                     if (field == wanted) {
-                        record.textBegin = static_cast<std::uint16_t>(fieldStart);
-                        record.textEnd = static_cast<std::uint16_t>(place);
+                        record->textBegin = static_cast<std::uint16_t>(fieldStart);
+                        record->textEnd = static_cast<std::uint16_t>(place);
                     }
                     ++field;
                     fieldStart = place + 1;
@@ -271,18 +272,18 @@ void SplitRecords(CsvScan& scan, std::size_t wanted, std::size_t counted) {
             lineEnds &= ~taken;
             std::size_t place = at + static_cast<std::size_t>(bit);
             if (pastWanted) {
-                record.fields = field + 1;
-                if (record.fields < counted) {
-                    record.fields += CountBits(scan.fieldEnds, countFrom, place);
+                record->fields = field + 1;
+                if (record->fields < counted) {
+                    record->fields += CountBits(scan.fieldEnds, countFrom, place);
                 }
             } else if (place == recordStart) {
-                record.fields = 0;  // an empty line
+                record->fields = 0;  // an empty line
             } else {
                 if (field == wanted) {
-                    record.textBegin = static_cast<std::uint16_t>(fieldStart);
-                    record.textEnd = static_cast<std::uint16_t>(place);
+                    record->textBegin = static_cast<std::uint16_t>(fieldStart);
+                    record->textEnd = static_cast<std::uint16_t>(place);
                 }
-                record.fields = field + 1;
+                record->fields = field + 1;
             }
             cursor = place + 1;
             if (bytes[place] == '\r') {
@@ -297,9 +298,10 @@ void SplitRecords(CsvScan& scan, std::size_t wanted, std::size_t counted) {
                     lineEnds &= ~lf;
                 }
             }
-            record.end = static_cast<std::uint16_t>(place);
-            record.next = static_cast<std::uint16_t>(cursor);
-            scan.records[recordCount++] = record;
+            record->end = static_cast<std::uint16_t>(place);
+            record->next = static_cast<std::uint16_t>(cursor);
+            ++record;
+            ++recordCount;
             recordStart = fieldStart = cursor;
             field = 0;
             pastWanted = false;
