@@ -166,16 +166,17 @@ TEST(CsvReader, MasksGiveWhatTheByteReadingGives) {
     const std::string records[] = {
         "\"Garc\xC3\xAD"
         "a, Ana\";12345678Z;Madrid;12,50;ok\r\n",
-        "Luis;\"1234\"\"5678Z\";x\n",             // "" in the wanted field
-        "a\"b;12345678Z;c\r\n",                   // a quote inside an unquoted field
-        "\"x\"y;\"12345678Z\"\r\n",               // text after a closing quote
-        "\"C/ Mayor\r\n2\";\"1\n2\";z\r",         // line breaks inside quotes
-        "\r\n\n",                                 // empty lines
-        "solo\n",                                 // too few fields
-        ";\n",                                    // an empty wanted field
-        "a;\"\";b;\"c\"\n",                       // an empty quoted wanted field
-        "a;\x00\xFF\x80;b\n",                     // not plain
-        std::string(5000, 'x') + ";12345678Z\n",  // longer than one scan
+        "Luis;\"1234\"\"5678Z\";x\n",                // "" in the wanted field
+        "a\"b;12345678Z;c\r\n",                      // a quote inside an unquoted field
+        "\"x\"y;\"12345678Z\"\r\n",                  // text after a closing quote
+        "\"C/ Mayor\r\n2\";\"1\n2\";z\r",            // line breaks inside quotes
+        "\r\n\n",                                    // empty lines
+        "solo\n",                                    // too few fields
+        ";\n",                                       // an empty wanted field
+        "a;\"\";b;\"c\"\n",                          // an empty quoted wanted field
+        "a;\x00\xFF\x80;b\n",                        // not plain
+        std::string(5000, 'x') + ";12345678Z\n",     // longer than one scan
+        Repeat("\n", 300) + Repeat("a;1\r\n", 300),  // more records than a scan lists
     };
     for (const std::string& record : records) {
         for (std::size_t shift = 0; shift < 70; shift += 3) {
