@@ -80,14 +80,16 @@ install:
 	cmake --build --preset install -j $(JOBS)
 	umask 022 && cmake --install build/install --prefix "$(PREFIX)"
 
-# The batch benchmarks run the native tarvido-cli, and the one in the Debian package beside it.
+# The batch and CSV benchmarks run the native tarvido-cli, and the one in the Debian package
+# beside it.
 bench: web
-	@bash $(DEPS) build dist python python-bench sql
+	@bash $(DEPS) build bench dist python python-bench sql
 	cmake --workflow --preset native-build
 	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) JOBS=$(JOBS) bash packaging/deb-build.sh
 	build/native/bin/logic_bench --benchmark_min_warmup_time=0.5 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bash benchmarks/batch_bench.sh build/native/bin/tarvido-cli
 	bash benchmarks/packaged_bench.sh build/native/bin/tarvido-cli build/deb/packages/tarvido-cli_*.deb
+	bash benchmarks/csv_bench.sh build/native/batch 11 build/native/bin/tarvido-cli build/deb/bin/tarvido-cli
 	node --expose-gc benchmarks/web_bench.mjs build/web/package/index.js build/native/bin/tarvido-cli
 	bash tests/python/venvs.sh /usr/bin/python3 build/native/python/dist build/native/python/bench
 	build/native/python/bench/site/bin/python benchmarks/python_bench.py
@@ -97,10 +99,11 @@ fuzz:
 	@bash $(DEPS) fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus build/fuzz/identifier_corpus build/fuzz/csv_corpus
+	mkdir -p build/fuzz/corpus build/fuzz/identifier_corpus build/fuzz/csv_corpus build/fuzz/csv_scan_corpus
 	build/fuzz/bin/entry_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus
 	build/fuzz/bin/identifier_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/identifier_corpus fuzz/identifier_corpus
 	build/fuzz/bin/csv_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/csv_corpus fuzz/csv_corpus
+	build/fuzz/bin/csv_scan_fuzz -max_total_time=$(FUZZ_SECONDS) build/fuzz/csv_scan_corpus fuzz/csv_scan_corpus
 
 # With no display, the window opens in a web browser (scripts/wine/run.sh).
 run:

@@ -114,6 +114,7 @@ struct CsvRun {
     // The checked field's text while it is one piece in the current read: checked from there,
     // with no copy, when the record ends in the same read, as most do.
     std::string_view onePiece;
+    bool onePiecePlain = false;
     bool piecesGathered = false;  // some of the field is with AddIdentifierPiece
 };
 
@@ -197,7 +198,7 @@ bool HeaderEnd(CsvRun& run) {
 
 void GatherOnePiece(CsvRun& run) {
     if (!run.onePiece.empty()) {
-        AddIdentifierPiece(run.onePiece, false);
+        AddIdentifierPiece(run.onePiece, run.onePiecePlain);
         run.onePiece = {};
     }
 }
@@ -206,16 +207,18 @@ void Copy(void*, std::string_view bytes) {
     PrintBytes(bytes);
 }
 
-// A field is decoded unless it is ASCII, which InWindows1252 finds out from the field itself.
-void Text(void* context, std::string_view text) {
+// A field is decoded unless it is ASCII, which the reader may know, and InWindows1252 finds
+// out from the field itself otherwise.
+void Text(void* context, std::string_view text, bool plain) {
     CsvRun& run = *static_cast<CsvRun*>(context);
     if (run.inHeader) {
         HeaderText(run, text);
     } else if (run.onePiece.empty() && !run.piecesGathered) {
         run.onePiece = text;
+        run.onePiecePlain = plain;
     } else {
         GatherOnePiece(run);
-        AddIdentifierPiece(text, false);
+        AddIdentifierPiece(text, plain);
         run.piecesGathered = true;
     }
 }
@@ -249,9 +252,10 @@ bool RecordEnd(void* context, std::size_t fields) {
     *place = run.parser.delimiter;
     if (fields > run.parser.wantedField) {
         const bool strict = run.settings->strict;
-        IdVerdict verdict = run.piecesGathered
-                                ? FinishPieces(strict)
-                                : CheckIdentifier(InWindows1252(run.onePiece, false), strict);
+        IdVerdict verdict =
+            run.piecesGathered
+                ? FinishPieces(strict)
+                : CheckIdentifier(InWindows1252(run.onePiece, run.onePiecePlain), strict);
         run.allValid = run.allValid && verdict.reason == IdReason::None;
         OutputAdded(1 + WriteVerdict(run.verdicts, place + 1, &verdict));
     } else {
@@ -286,6 +290,7 @@ struct DelimiterGuess {
 };
 
 void Ignore(void*, std::string_view) {}
+void IgnoreText(void*, std::string_view, bool) {}
 void IgnoreEnd(void*) {}
 bool CountRecord(void* context, std::size_t fields) {
     DelimiterGuess& guess = *static_cast<DelimiterGuess*>(context);
@@ -300,7 +305,7 @@ bool CountRecord(void* context, std::size_t fields) {
     guess.matching += fields == guess.headerFields;
     return guess.records < GuessRecords;
 }
-constexpr CsvHandler GuessHandler = {Ignore, Ignore, IgnoreEnd, CountRecord};
+constexpr CsvHandler GuessHandler = {Ignore, IgnoreText, IgnoreEnd, CountRecord};
 
 // ";" first: this tool's files come from Spanish spreadsheets.
 constexpr char Candidates[] = {';', ',', '\t'};

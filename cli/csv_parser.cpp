@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "csv_scan.hpp"
+
 namespace {
 
 // The word scan below numbers bytes from the lowest address up.
@@ -131,6 +133,79 @@ void CountLines(CsvParser& parser, const char* begin, const char* end) {
     }
 }
 
+// Whole records read from the masks of a scan, without a look at each byte.
+CsvScan Scan;
+
+// Reads whole records from `next`, a record start, while the scan can split them, and returns
+// where the reading by bytes is to take over, at a record start. Sets `resume` to where the
+// scan is to be tried again.
+const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* end,
+                               const char*& copied, const char*& resume) {
+    const CsvHandler& handler = *parser.handler;
+    void* context = parser.context;
+    const std::size_t wanted = parser.wantedField;
+    const std::size_t counted = parser.countedFields;
+    while (next < end) {
+        std::size_t asked = std::min(static_cast<std::size_t>(end - next), CsvScanBytes);
+        ScanCsv(Scan, next, asked, parser.delimiter, wanted, counted);
+        std::size_t at = 0;  // the start of the next record, from `next`
+        for (std::size_t r = 0; r < Scan.recordCount; ++r) {
+            const CsvScannedRecord& record = Scan.records[r];
+            if (record.fields > wanted) {
+                std::size_t textBegin = record.textBegin;
+                std::size_t textEnd = record.textEnd;
+                if (textEnd > textBegin && next[textBegin] == '"') {
+                    // The field's last byte is the quote that closes it.
+                    ++textBegin;
+                    --textEnd;
+                    if (textEnd > textBegin && AnyBit(Scan, Scan.quotes, textBegin, textEnd)) {
+                        // "" inside: left to the reading by bytes.
+                        resume = next + at + 1;
+                        return next + at;
+                    }
+                }
+                if (textEnd > textBegin) {
+                    bool plain = !AnyBit(Scan, Scan.special, textBegin, textEnd);
+                    handler.text(context, std::string_view(next + textBegin, textEnd - textBegin),
+                                 plain);
+                }
+                handler.fieldEnd(context);
+            }
+            const char* recordEnd = next + record.end;
+            handler.copy(context,
+                         std::string_view(copied, static_cast<std::size_t>(recordEnd - copied)));
+            copied = recordEnd;
+            parser.recordLine = parser.line;
+            parser.line += 1;
+            if (Scan.anyInnerBreaks) {
+                parser.line += CountInnerLines(Scan, at, record.end);
+            }
+            at = record.next;
+            parser.stopped = !handler.recordEnd(context, record.fields);
+            if (parser.stopped || parser.everyField || parser.wantedField != wanted ||
+                parser.countedFields != counted) {
+                // Stopped, or the records that follow are to be split another way.
+                resume = next + at;
+                return next + at;
+            }
+        }
+        const char* scanStart = next;
+        next += at;
+        if (Scan.why == CsvScanStop::Full ||
+            (Scan.why == CsvScanStop::End && at > 0 && scanStart + asked < end)) {
+            // On to the next bytes; a record that goes on past the scan is scanned again from
+            // its start.
+            continue;
+        }
+        // The bytes are read one by one past the record that the scan cannot split, and up
+        // to the end of what was asked when a quote broke the masks, so that text full of
+        // such quotes is not scanned again and again.
+        resume = Scan.why == CsvScanStop::Untrusted ? scanStart + asked : next + 1;
+        return next;
+    }
+    return next;
+}
+
 }  // namespace
 
 void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void* context) {
@@ -162,6 +237,9 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
     const char* copied = next;              // the bytes before this have been copied
     // Kept here, not in the parser, while the bytes are read: the handlers never look at it.
     CsvState state = parser.state;
+    // Records of one wanted field are split from masks where they can be; not the header, nor
+    // two-byte characters, whose second byte may look like the delimiter.
+    const char* resume = next;  // where the masks may be tried
     // A record ends at the CR or LF at `next`: its line end follows the record end.
     auto endRecord = [&](std::size_t fields) {
         handler.copy(context, std::string_view(copied, static_cast<std::size_t>(next - copied)));
@@ -189,6 +267,16 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                 state = CsvState::RecordStart;
                 break;
             case CsvState::RecordStart:
+                if (next >= resume && !parser.everyField && parser.wantedField != NoField &&
+                    parser.leadBytes == nullptr) {
+                    next = ReadScannedRecords(parser, next, end, copied, resume);
+                    if (parser.stopped) {
+                        end = next;
+                    }
+                    if (next == end) {
+                        break;
+                    }
+                }
                 parser.recordLine = parser.line;
                 parser.field = 0;
                 parser.crBefore = false;
@@ -225,7 +313,8 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                                        : DoubleByteRunEnd(parser, next, end);
                 if (stop > next && Wanted(parser)) {
                     handler.text(context,
-                                 std::string_view(next, static_cast<std::size_t>(stop - next)));
+                                 std::string_view(next, static_cast<std::size_t>(stop - next)),
+                                 false);
                 }
                 next = stop;
                 if (next == end) {
@@ -274,7 +363,8 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                 CountLines(parser, next, quote);
                 if (quote > next && Wanted(parser)) {
                     handler.text(context,
-                                 std::string_view(next, static_cast<std::size_t>(quote - next)));
+                                 std::string_view(next, static_cast<std::size_t>(quote - next)),
+                                 false);
                 }
                 next = quote;
                 if (next < end) {
@@ -289,7 +379,7 @@ bool FeedCsv(CsvParser& parser, std::string_view bytes) {
                     // "" inside quotes: the second is the text.
                     state = CsvState::Quoted;
                     if (Wanted(parser)) {
-                        handler.text(context, std::string_view(next, 1));
+                        handler.text(context, std::string_view(next, 1), false);
                     }
                     ++next;
                 } else if (*next == parser.delimiter) {

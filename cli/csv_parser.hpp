@@ -29,8 +29,9 @@ inline constexpr std::size_t NoField = static_cast<std::size_t>(-1);
 struct CsvHandler {
     // Input bytes, every one exactly once and in order.
     void (*copy)(void* context, std::string_view bytes);
-    // A piece of the text of a wanted field, unquoted.
-    void (*text)(void* context, std::string_view text);
+    // A piece of the text of a wanted field, unquoted. `plain` says that it is ASCII with no
+    // NUL, so that no decoding can change it; without it, nothing is known.
+    void (*text)(void* context, std::string_view text, bool plain);
     // A wanted field ends; it may have had no text at all.
     void (*fieldEnd)(void* context);
     // A record of `fields` fields ends, before its line end, whose bytes come next. The count is

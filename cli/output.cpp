@@ -19,6 +19,12 @@ void PrintLine(std::string_view text) {
 }
 
 void PrintBytes(std::string_view bytes) {
+    // Most pieces fit, such as the records that the CSV mode copies: one copy.
+    if (bytes.size() <= sizeof Output - OutputSize) {
+        std::memcpy(Output + OutputSize, bytes.data(), bytes.size());
+        OutputSize += bytes.size();
+        return;
+    }
     while (!bytes.empty()) {
         std::size_t taken = std::min(bytes.size(), sizeof Output - OutputSize);
         if (taken == 0) {

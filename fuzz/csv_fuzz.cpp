@@ -204,9 +204,13 @@ void Copy(void* context, std::string_view bytes) {
     static_cast<Streamed*>(context)->output += bytes;
 }
 
-void Text(void* context, std::string_view text) {
+void Text(void* context, std::string_view text, bool plain) {
+    for (char c : text) {
+        Require(!plain || (c != '\0' && static_cast<unsigned char>(c) < 0x80),
+                "a plain piece is ASCII without NUL");
+    }
     static_cast<Streamed*>(context)->wantedText += text;
-    AddIdentifierPiece(text, false);
+    AddIdentifierPiece(text, plain);
 }
 
 void FieldEnd(void*) {}
@@ -266,7 +270,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextEncoding encoding = (data[0] & 0x10) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     std::string error;
     UseEncodings(encoding, encoding, encoding, error);
-    std::size_t pieceSize = 1 + data[1] % 64;
+    // Small pieces, or the whole input at once, which the scan of 64-byte blocks reads.
+    std::size_t pieceSize = data[1] < 128 ? 1 + data[1] % 64 : size;
     std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     Streamed s;

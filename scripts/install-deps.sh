@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a target needs, and only those that are missing.
 # Usage: install-deps.sh GROUP...
-#   (groups: install, build, fuzz, win32, wine, screenshot, dist, release, browser,
+#   (groups: install, build, bench, fuzz, win32, wine, screenshot, dist, release, browser,
 #    browser-test, web, python, python-bench, sql)
 set -euo pipefail
 
@@ -12,6 +12,8 @@ packages_for() {
         # pkgconf and abigail-tools: the tests build against the installed libtarvido and
         # compare its ABI with the recorded one.
         build) echo "cmake make g++ gcc binutils libgtest-dev libbenchmark-dev locales python3 time pkgconf abigail-tools" ;;
+        # callgrind counts the CSV benchmark's instructions.
+        bench) echo "valgrind" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         # python3-pefile: the tests read the exes' version resources.
         win32) echo "cmake make g++-mingw-w64-i686 python3-pefile" ;;
