@@ -230,6 +230,14 @@ void FieldEnd(void* context) {
     }
 }
 
+// Puts the delimiter and the verdict on the record's field, or with none, that of a missing
+// field, at `place`, which has room for 1 + VerdictRoom bytes; returns their size.
+std::size_t PutVerdict(CsvRun& run, char* place, const IdVerdict* verdict) {
+    run.allValid = run.allValid && verdict != nullptr && verdict->reason == IdReason::None;
+    *place = run.parser.delimiter;
+    return 1 + WriteVerdict(run.verdicts, place + 1, verdict);
+}
+
 // An empty line is written as it came, with nothing added: it is no record to check. The first
 // record that is not empty sets how many fields a record has; a shorter one gets the fields it
 // lacks, empty, so that the added ones stand under the header's.
@@ -249,26 +257,46 @@ bool RecordEnd(void* context, std::size_t fields) {
         PrintDelimiters(run.parser.delimiter, run.width - fields);
     }
     char* place = OutputRoom(1 + VerdictRoom);
-    *place = run.parser.delimiter;
     if (fields > run.parser.wantedField) {
         const bool strict = run.settings->strict;
         IdVerdict verdict =
             run.piecesGathered
                 ? FinishPieces(strict)
                 : CheckIdentifier(InWindows1252(run.onePiece, run.onePiecePlain), strict);
-        run.allValid = run.allValid && verdict.reason == IdReason::None;
-        OutputAdded(1 + WriteVerdict(run.verdicts, place + 1, &verdict));
+        OutputAdded(PutVerdict(run, place, &verdict));
     } else {
         DropPieces();
-        run.allValid = false;
-        OutputAdded(1 + WriteVerdict(run.verdicts, place + 1, nullptr));
+        OutputAdded(PutVerdict(run, place, nullptr));
     }
     run.onePiece = {};
     run.piecesGathered = false;
     return true;
 }
 
-constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd};
+// A record split at once, in the common case: one copy, the check, and the verdict, with no
+// state kept between the calls above. The header, the first record, which sets the width, a
+// short record and a field begun in an earlier read take those calls.
+bool Record(void* context, const CsvRecord& record);
+constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd, Record};
+
+bool Record(void* context, const CsvRecord& record) {
+    CsvRun& run = *static_cast<CsvRun*>(context);
+    if (run.inHeader || record.fields < run.width || run.width == NoField || run.piecesGathered ||
+        !run.onePiece.empty()) {
+        return ReportRecordInPieces(Handler, context, record);
+    }
+    std::size_t size = record.bytes.size();
+    char* place = OutputRoom(size + 1 + VerdictRoom);
+    std::memcpy(place, record.bytes.data(), size);
+    if (record.hasField) {
+        IdVerdict verdict = CheckIdentifier(
+            record.plain ? record.text : InWindows1252(record.text, false), run.settings->strict);
+        OutputAdded(size + PutVerdict(run, place + size, &verdict));
+    } else {
+        OutputAdded(size + PutVerdict(run, place + size, nullptr));
+    }
+    return true;
+}
 
 // Feeds one read; what it leaves of the checked field is copied before the next read.
 bool FeedRead(CsvRun& run, std::string_view bytes) {
@@ -305,7 +333,7 @@ bool CountRecord(void* context, std::size_t fields) {
     guess.matching += fields == guess.headerFields;
     return guess.records < GuessRecords;
 }
-constexpr CsvHandler GuessHandler = {Ignore, IgnoreText, IgnoreEnd, CountRecord};
+constexpr CsvHandler GuessHandler = {Ignore, IgnoreText, IgnoreEnd, CountRecord, nullptr};
 
 // ";" first: this tool's files come from Spanish spreadsheets.
 constexpr char Candidates[] = {';', ',', '\t'};

@@ -144,14 +144,19 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
     const CsvHandler& handler = *parser.handler;
     void* context = parser.context;
     const std::size_t wanted = parser.wantedField;
-    const std::size_t counted = parser.countedFields;
     while (next < end) {
         std::size_t asked = std::min(static_cast<std::size_t>(end - next), CsvScanBytes);
-        ScanCsv(Scan, next, asked, parser.delimiter, wanted, counted);
+        ScanCsv(Scan, next, asked, parser.delimiter, wanted);
         std::size_t at = 0;  // the start of the next record, from `next`
         for (std::size_t r = 0; r < Scan.recordCount; ++r) {
             const CsvScannedRecord& record = Scan.records[r];
-            if (record.fields > wanted) {
+            const char* recordEnd = next + record.end;
+            CsvRecord whole;
+            whole.bytes = std::string_view(copied, static_cast<std::size_t>(recordEnd - copied));
+            whole.fields = record.fields;
+            whole.plain = true;
+            whole.hasField = record.fields > wanted;
+            if (whole.hasField) {
                 std::size_t textBegin = record.textBegin;
                 std::size_t textEnd = record.textEnd;
                 if (textEnd > textBegin && next[textBegin] == '"') {
@@ -165,15 +170,10 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
                     }
                 }
                 if (textEnd > textBegin) {
-                    bool plain = !AnyBit(Scan, Scan.special, textBegin, textEnd);
-                    handler.text(context, std::string_view(next + textBegin, textEnd - textBegin),
-                                 plain);
+                    whole.plain = !AnyBit(Scan, Scan.special, textBegin, textEnd);
+                    whole.text = std::string_view(next + textBegin, textEnd - textBegin);
                 }
-                handler.fieldEnd(context);
             }
-            const char* recordEnd = next + record.end;
-            handler.copy(context,
-                         std::string_view(copied, static_cast<std::size_t>(recordEnd - copied)));
             copied = recordEnd;
             parser.recordLine = parser.line;
             parser.line += 1;
@@ -181,9 +181,10 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
                 parser.line += CountInnerLines(Scan, at, record.end);
             }
             at = record.next;
-            parser.stopped = !handler.recordEnd(context, record.fields);
-            if (parser.stopped || parser.everyField || parser.wantedField != wanted ||
-                parser.countedFields != counted) {
+            parser.stopped = handler.record != nullptr
+                                 ? !handler.record(context, whole)
+                                 : !ReportRecordInPieces(handler, context, whole);
+            if (parser.stopped || parser.everyField || parser.wantedField != wanted) {
                 // Stopped, or the records that follow are to be split another way.
                 resume = next + at;
                 return next + at;
@@ -207,6 +208,17 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
 }
 
 }  // namespace
+
+bool ReportRecordInPieces(const CsvHandler& handler, void* context, const CsvRecord& record) {
+    if (record.hasField) {
+        if (!record.text.empty()) {
+            handler.text(context, record.text, record.plain);
+        }
+        handler.fieldEnd(context);
+    }
+    handler.copy(context, record.bytes);
+    return handler.recordEnd(context, record.fields);
+}
 
 void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void* context) {
     parser.delimiter = delimiter;

@@ -25,6 +25,15 @@ enum class CsvState : unsigned char {
 
 inline constexpr std::size_t NoField = static_cast<std::size_t>(-1);
 
+// A whole record that the reader split at once.
+struct CsvRecord {
+    std::string_view bytes;  // the input not yet copied, up to the record's line end
+    std::string_view text;   // the wanted field's text, unquoted, in one piece
+    bool plain;              // as for text pieces
+    bool hasField;           // it has the wanted field, whose text may be empty
+    std::size_t fields;      // as for recordEnd
+};
+
 // What the parser reports, in the order of the input, each with the parser's context.
 struct CsvHandler {
     // Input bytes, every one exactly once and in order.
@@ -39,7 +48,13 @@ struct CsvHandler {
     // to have more than the wanted field and at least `countedFields`. Returning false stops
     // the reading: nothing more is reported.
     bool (*recordEnd)(void* context, std::size_t fields);
+    // Optional: a record that the reader split at once, in one call rather than the four
+    // above (text and fieldEnd when it has the wanted field, copy of its bytes, recordEnd).
+    bool (*record)(void* context, const CsvRecord& record);
 };
+
+// Reports a whole record through the four calls, as a handler without `record` gets it.
+bool ReportRecordInPieces(const CsvHandler& handler, void* context, const CsvRecord& record);
 
 struct CsvParser {
     char delimiter;

@@ -153,14 +153,6 @@ std::size_t CountBits(const std::uint64_t* masks, std::size_t from, std::size_t 
         CountOnes(bits & (~std::uint64_t{0} >> (CsvBlockBytes - (to - from)))));
 }
 
-// The bits of a block from `at` on that lie at or after `from`.
-std::uint64_t BitsFrom(std::size_t at, std::size_t from) {
-    if (from <= at) {
-        return ~std::uint64_t{0};
-    }
-    return from - at >= CsvBlockBytes ? 0 : ~std::uint64_t{0} << (from - at);
-}
-
 // The masks of the blocks, up to the one with the first quote that breaks toggling.
 void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimiter) {
     scan.bytes = bytes;
@@ -212,118 +204,103 @@ void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimite
         opensAfter = ((ends | closes) & TopBit) ? 1 : 0;
     }
     scan.anyInnerBreaks = innerBreaks != 0;
+    // A clear word past the last block, for reads of 64 bits from any offset in the scan.
+    scan.fieldEnds[scan.blocks] = 0;
+    scan.lineEnds[scan.blocks] = 0;
 }
 
-// The whole records before the first broken quote: field ends up to the wanted field, then
-// the line end. Each bit is taken once, and cleared with those before it. Past the wanted
-// field, the delimiters since `countFrom` are counted at once.
-void SplitRecords(CsvScan& scan, std::size_t wanted, std::size_t counted) {
+// The 64 bits of `masks` from `from` on, which lies in the scan's blocks.
+std::uint64_t BitsAt(const std::uint64_t* masks, std::size_t from) {
+    std::size_t block = from / CsvBlockBytes;
+    std::size_t shift = from % CsvBlockBytes;
+    // Two shifts, so that none is by 64 when `from` starts a block.
+    return masks[block] >> shift | (masks[block + 1] << 1) << (CsvBlockBytes - 1 - shift);
+}
+
+// The wanted field of a record of `length` bytes from `start`, and its count of fields.
+void SplitRecord(const CsvScan& scan, CsvScannedRecord& record, std::size_t start,
+                 std::size_t length, std::size_t wanted) {
+    // Most records are shorter than a block: their delimiters are in one word.
+    if (length < CsvBlockBytes) {
+        std::uint64_t delimiters =
+            BitsAt(scan.fieldEnds, start) & ((std::uint64_t{1} << length) - 1);
+        record.fields = 1 + static_cast<std::size_t>(CountOnes(delimiters));
+        if (record.fields > wanted) {
+            std::size_t textBegin = 0;
+            for (std::size_t field = 0; field < wanted; ++field) {
+                textBegin = static_cast<std::size_t>(std::countr_zero(delimiters)) + 1;
+                delimiters &= delimiters - 1;
+            }
+            std::size_t textEnd =
+                delimiters != 0 ? static_cast<std::size_t>(std::countr_zero(delimiters)) : length;
+            record.textBegin = static_cast<std::uint16_t>(start + textBegin);
+            record.textEnd = static_cast<std::uint16_t>(start + textEnd);
+        }
+        return;
+    }
+    std::size_t end = start + length;
+    record.fields = 1 + CountBits(scan.fieldEnds, start, end);
+    if (record.fields > wanted) {
+        std::size_t textBegin = start;
+        for (std::size_t field = 0; field < wanted; ++field) {
+            textBegin = NextBit(scan, scan.fieldEnds, textBegin) + 1;
+        }
+        record.textBegin = static_cast<std::uint16_t>(textBegin);
+        record.textEnd = static_cast<std::uint16_t>(NextBit(scan, scan.fieldEnds, textBegin));
+    }
+}
+
+// The whole records before the first broken quote, a record at a time: its line end is the
+// next line end outside quotes, and between the two every field end is a delimiter.
+void SplitRecords(CsvScan& scan, std::size_t wanted) {
     const char* bytes = scan.bytes;
     const std::size_t size = scan.size;
-    // The record being split, written in its place in the list.
     CsvScannedRecord* record = scan.records;
-    std::size_t recordCount = 0;
-    std::size_t recordStart = 0;
-    std::size_t fieldStart = 0;
-    std::size_t field = 0;
-    std::size_t cursor = 0;  // the bits before it are done
-    std::size_t countFrom = 0;
-    bool pastWanted = false;
-    scan.why = scan.trusted < size ? CsvScanStop::Untrusted : CsvScanStop::End;
-    for (std::size_t block = 0, at = 0; block < scan.blocks; ++block, at += CsvBlockBytes) {
-        std::uint64_t usable = BitsFrom(at, cursor);
-        if (scan.trusted < at + CsvBlockBytes) {
-            usable &= ~BitsFrom(at, scan.trusted);
+    std::size_t start = 0;
+    scan.why = CsvScanStop::End;
+    while (start < size) {
+        std::uint64_t lineEnds = BitsAt(scan.lineEnds, start);
+        std::size_t end = lineEnds != 0
+                              ? start + static_cast<std::size_t>(std::countr_zero(lineEnds))
+                              : NextBit(scan, scan.lineEnds, start);
+        if (end >= scan.trusted) {
+            if (scan.trusted < size) {
+                scan.why = CsvScanStop::Untrusted;
+            }
+            break;
         }
-        std::uint64_t fieldEnds = scan.fieldEnds[block] & usable;
-        std::uint64_t lineEnds = scan.lineEnds[block] & usable;
-        for (;;) {
-            int bit;
-            if (!pastWanted) {
-                if (fieldEnds == 0) {
-                    break;
-                }
-                bit = std::countr_zero(fieldEnds);
-                if (((lineEnds >> bit) & 1) == 0) {
-                    // A delimiter.
-                    fieldEnds &= fieldEnds - 1;
-                    std::size_t place = at + static_cast<std::size_t>(bit);
-                    if (field == wanted) {
-                        record->textBegin = static_cast<std::uint16_t>(fieldStart);
-                        record->textEnd = static_cast<std::uint16_t>(place);
-                    }
-                    ++field;
-                    fieldStart = place + 1;
-                    if (field > wanted) {
-                        countFrom = fieldStart;
-                        pastWanted = true;
-                    }
-                    continue;
-                }
-            } else {
-                if (lineEnds == 0) {
-                    break;
-                }
-                bit = std::countr_zero(lineEnds);
+        std::size_t next = end + 1;
+        if (bytes[end] == '\r') {
+            if (next == size) {
+                break;  // an LF may follow: the record is left for more bytes
             }
-            // A line end.
-            std::uint64_t taken = (std::uint64_t{2} << bit) - 1;  // all ones for bit 63
-            fieldEnds &= ~taken;
-            lineEnds &= ~taken;
-            std::size_t place = at + static_cast<std::size_t>(bit);
-            if (pastWanted) {
-                record->fields = field + 1;
-                if (record->fields < counted) {
-                    record->fields += CountBits(scan.fieldEnds, countFrom, place);
-                }
-            } else if (place == recordStart) {
-                record->fields = 0;  // an empty line
-            } else {
-                if (field == wanted) {
-                    record->textBegin = static_cast<std::uint16_t>(fieldStart);
-                    record->textEnd = static_cast<std::uint16_t>(place);
-                }
-                record->fields = field + 1;
-            }
-            cursor = place + 1;
-            if (bytes[place] == '\r') {
-                if (cursor == size) {
-                    break;  // an LF may follow: the record is left for more bytes
-                }
-                if (bytes[cursor] == '\n') {
-                    // Its bit is taken too, here or at the start of the next block.
-                    ++cursor;
-                    std::uint64_t lf = bit < 63 ? std::uint64_t{1} << (bit + 1) : 0;
-                    fieldEnds &= ~lf;
-                    lineEnds &= ~lf;
-                }
-            }
-            record->end = static_cast<std::uint16_t>(place);
-            record->next = static_cast<std::uint16_t>(cursor);
-            ++record;
-            ++recordCount;
-            recordStart = fieldStart = cursor;
-            field = 0;
-            pastWanted = false;
-            if (recordCount == CsvScanRecords) {
-                scan.why = CsvScanStop::Full;
-                scan.recordCount = recordCount;
-                scan.stop = recordStart;
-                return;
-            }
+            next += bytes[next] == '\n';
+        }
+        if (end == start) {
+            record->fields = 0;  // an empty line
+        } else {
+            SplitRecord(scan, *record, start, end - start, wanted);
+        }
+        record->end = static_cast<std::uint16_t>(end);
+        record->next = static_cast<std::uint16_t>(next);
+        ++record;
+        start = next;
+        if (record == scan.records + CsvScanRecords) {
+            scan.why = CsvScanStop::Full;
+            break;
         }
     }
-    scan.recordCount = recordCount;
-    scan.stop = recordStart;
+    scan.recordCount = static_cast<std::size_t>(record - scan.records);
+    scan.stop = start;
 }
 
 }  // namespace
 
-void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter, std::size_t wanted,
-             std::size_t counted) {
+void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
+             std::size_t wanted) {
     FindMasks(scan, bytes, std::min(size, CsvScanBytes), delimiter);
-    SplitRecords(scan, wanted, counted);
     scan.trusted = std::min(scan.trusted, scan.size);
+    SplitRecords(scan, wanted);
 }
 
 std::size_t CountInnerLines(const CsvScan& scan, std::size_t from, std::size_t to) {

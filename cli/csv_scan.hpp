@@ -46,8 +46,7 @@ struct CsvScannedRecord {
     std::uint16_t textEnd;
     std::uint16_t end;   // where the line end begins
     std::uint16_t next;  // past the line end
-    // Its fields, counted as far as the scan was asked to count them.
-    std::size_t fields;
+    std::size_t fields;  // exactly
 };
 
 // Why the scan stopped splitting records at `stop`.
@@ -67,9 +66,10 @@ struct CsvScan {
     // Up to here every quote opens or closes a field, so that the masks are right; `size`
     // when all are.
     std::size_t trusted;
-    std::uint64_t fieldEnds[CsvScanBlocks];    // delimiters, CR and LF outside quotes
-    std::uint64_t lineEnds[CsvScanBlocks];     // CR and LF outside quotes
-    std::uint64_t innerBreaks[CsvScanBlocks];  // CR and LF inside quotes
+    // With a clear word past the last block.
+    std::uint64_t fieldEnds[CsvScanBlocks + 1];  // delimiters, CR and LF outside quotes
+    std::uint64_t lineEnds[CsvScanBlocks + 1];   // CR and LF outside quotes
+    std::uint64_t innerBreaks[CsvScanBlocks];    // CR and LF inside quotes
     bool anyInnerBreaks;
     std::uint64_t quotes[CsvScanBlocks];
     std::uint64_t special[CsvScanBlocks];
@@ -80,10 +80,9 @@ struct CsvScan {
 };
 
 // Scans up to CsvScanBytes of `bytes`, which start at a record, and splits the whole records
-// that the masks give, finding field `wanted` (from 0). Fields are counted exactly up to it and
-// up to `counted` fields; past both, only the line end is looked for.
-void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter, std::size_t wanted,
-             std::size_t counted);
+// that the masks give, finding field `wanted` (from 0).
+void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
+             std::size_t wanted);
 
 // The offset of the first bit set at or after `from` in `masks`, or NoBit.
 inline std::size_t NextBit(const CsvScan& scan, const std::uint64_t* masks, std::size_t from) {

@@ -234,7 +234,7 @@ bool RecordEnd(void* context, std::size_t fields) {
     return true;
 }
 
-constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd};
+constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd, nullptr};
 
 // What --check says of the field, as the appended fields.
 std::string ExpectedFields(const VerdictTexts& verdicts, const Record& record, std::size_t wanted,

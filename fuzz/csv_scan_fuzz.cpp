@@ -47,9 +47,9 @@ bool IsEnd(char c, char delimiter) {
 }
 
 // The scan from `bytes`, read one byte at a time.
-void CheckScan(std::string_view bytes, char delimiter, std::size_t wanted, std::size_t counted) {
+void CheckScan(std::string_view bytes, char delimiter, std::size_t wanted) {
     static CsvScan scan;
-    ScanCsv(scan, bytes.data(), bytes.size(), delimiter, wanted, counted);
+    ScanCsv(scan, bytes.data(), bytes.size(), delimiter, wanted);
     std::size_t size = std::min(bytes.size(), CsvScanBytes);
     Require(scan.size <= size && scan.trusted <= scan.size, "the scan stays in its bytes");
     bool inside = false;
@@ -104,6 +104,23 @@ void CheckScan(std::string_view bytes, char delimiter, std::size_t wanted, std::
                 "a record ends at a line end outside quotes");
         Require(record.next == record.end + 1 + (bytes.substr(record.end, 2) == "\r\n"),
                 "the line end is CR, LF or CRLF");
+        // Its fields, and the wanted one, from the field ends checked above.
+        std::size_t fields = record.end > recordStart ? 1 : 0;
+        std::size_t textBegin = recordStart;
+        for (std::size_t i = recordStart; i < record.end; ++i) {
+            if (Bit(scan.fieldEnds[i / CsvBlockBytes], i % CsvBlockBytes)) {
+                if (fields == wanted + 1) {
+                    Require(record.textBegin == textBegin && record.textEnd == i,
+                            "the wanted field");
+                }
+                ++fields;
+                textBegin = i + 1;
+            }
+        }
+        Require(record.fields == fields, "every field counted");
+        Require(
+            fields != wanted + 1 || (record.textBegin == textBegin && record.textEnd == record.end),
+            "the wanted field, last in its record");
         recordStart = record.next;
     }
     Require(scan.stop == recordStart, "the scan stops where its last record ends");
@@ -138,10 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Scans from the start, and from an offset the input chooses.
     std::size_t wanted = (data[0] >> 2) & 3;
-    std::size_t counted = (data[0] >> 4) == 15 ? static_cast<std::size_t>(-1) : data[0] >> 4;
-    CheckScan(input, delimiter, wanted, counted);
+    CheckScan(input, delimiter, wanted);
     if (start < input.size()) {
-        CheckScan(input.substr(start), delimiter, wanted, counted);
+        CheckScan(input.substr(start), delimiter, wanted);
     }
     return 0;
 }

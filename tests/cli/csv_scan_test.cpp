@@ -78,7 +78,7 @@ TEST(CsvScan, TrustsQuotesThatOpenOrCloseFields) {
     };
     for (const TrustCase& c : cases) {
         static CsvScan scan;
-        ScanCsv(scan, c.bytes.data(), c.bytes.size(), ';', 1, 0);
+        ScanCsv(scan, c.bytes.data(), c.bytes.size(), ';', 1);
         EXPECT_EQ(scan.trusted, c.trusted == NoBit ? c.bytes.size() : c.trusted) << c.name;
     }
 }
@@ -86,7 +86,7 @@ TEST(CsvScan, TrustsQuotesThatOpenOrCloseFields) {
 TEST(CsvScan, FieldAndLineEndsOutsideQuotes) {
     std::string bytes = "a;\"b;\r\nc\";d\r\n\"e\n\"\n";
     static CsvScan scan;
-    ScanCsv(scan, bytes.data(), bytes.size(), ';', 1, 0);
+    ScanCsv(scan, bytes.data(), bytes.size(), ';', 1);
     ASSERT_EQ(scan.trusted, bytes.size());
     EXPECT_EQ(scan.fieldEnds[0], Bits({1, 9, 11, 12, 17}));
     EXPECT_EQ(scan.lineEnds[0], Bits({11, 12, 17}));
@@ -139,7 +139,7 @@ bool RecordEnd(void* context, std::size_t fields) {
     return true;
 }
 
-constexpr CsvHandler Recorder = {Copy, Text, FieldEnd, RecordEnd};
+constexpr CsvHandler Recorder = {Copy, Text, FieldEnd, RecordEnd, nullptr};
 
 std::string Read(std::string_view input, std::size_t wanted, std::size_t pieceSize) {
     Reading r;
