@@ -273,30 +273,36 @@ bool RecordEnd(void* context, std::size_t fields) {
     return true;
 }
 
-// A record split at once, in the common case: one copy, the check, and the verdict, with no
-// state kept between the calls above. The header, the first record, which sets the width, a
-// short record and a field begun in an earlier read take those calls.
-bool Record(void* context, const CsvRecord& record);
-constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd, Record};
-
-bool Record(void* context, const CsvRecord& record) {
+// Records split at once, in the common case: for each, one copy, the check and the verdict,
+// with no state kept between the calls above. The header, the first record, which sets the
+// width, a short record and a field begun in an earlier read take those calls.
+std::size_t Records(void* context, const CsvRecord* records, std::size_t count) {
     CsvRun& run = *static_cast<CsvRun*>(context);
-    if (run.inHeader || record.fields < run.width || run.width == NoField || run.piecesGathered ||
-        !run.onePiece.empty()) {
-        return ReportRecordInPieces(Handler, context, record);
+    if (run.inHeader || run.width == NoField || run.piecesGathered || !run.onePiece.empty()) {
+        return 0;
     }
-    std::size_t size = record.bytes.size();
-    char* place = OutputRoom(size + 1 + VerdictRoom);
-    std::memcpy(place, record.bytes.data(), size);
-    if (record.hasField) {
-        IdVerdict verdict = CheckIdentifier(
-            record.plain ? record.text : InWindows1252(record.text, false), run.settings->strict);
-        OutputAdded(size + PutVerdict(run, place + size, &verdict));
-    } else {
-        OutputAdded(size + PutVerdict(run, place + size, nullptr));
+    const std::size_t width = run.width;
+    const bool strict = run.settings->strict;
+    for (std::size_t r = 0; r < count; ++r) {
+        const CsvRecord& record = records[r];
+        if (record.fields < width) {
+            return r;
+        }
+        std::size_t size = record.bytes.size();
+        char* place = OutputRoom(size + 1 + VerdictRoom);
+        std::memcpy(place, record.bytes.data(), size);
+        if (record.hasField) {
+            IdVerdict verdict = CheckIdentifier(
+                record.plain ? record.text : InWindows1252(record.text, false), strict);
+            OutputAdded(size + PutVerdict(run, place + size, &verdict));
+        } else {
+            OutputAdded(size + PutVerdict(run, place + size, nullptr));
+        }
     }
-    return true;
+    return count;
 }
+
+constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd, Records};
 
 // Feeds one read; what it leaves of the checked field is copied before the next read.
 bool FeedRead(CsvRun& run, std::string_view bytes) {

@@ -133,8 +133,45 @@ void CountLines(CsvParser& parser, const char* begin, const char* end) {
     }
 }
 
-// Whole records read from the masks of a scan, without a look at each byte.
+// Whole records read from the masks of a scan, without a look at each byte, and as the handler
+// gets them.
 CsvScan Scan;
+CsvRecord Records[CsvScanRecords];
+
+// The records of the scan from `next` as the handler gets them, up to the first whose wanted
+// field has "" inside, which is left to the reading by bytes. Returns how many there are.
+std::size_t GatherRecords(const char* next, const char* copied, std::size_t wanted) {
+    std::size_t count = 0;
+    for (; count < Scan.recordCount; ++count) {
+        const CsvScannedRecord& record = Scan.records[count];
+        CsvRecord& whole = Records[count];
+        const char* recordEnd = next + record.end;
+        whole.bytes = std::string_view(copied, static_cast<std::size_t>(recordEnd - copied));
+        whole.text = {};
+        whole.plain = true;
+        whole.hasField = record.fields > wanted;
+        whole.fields = record.fields;
+        copied = recordEnd;
+        if (!whole.hasField) {
+            continue;
+        }
+        std::size_t textBegin = record.textBegin;
+        std::size_t textEnd = record.textEnd;
+        if (textEnd > textBegin && next[textBegin] == '"') {
+            // The field's last byte is the quote that closes it.
+            ++textBegin;
+            --textEnd;
+            if (textEnd > textBegin && AnyBit(Scan, Scan.quotes, textBegin, textEnd)) {
+                break;
+            }
+        }
+        if (textEnd > textBegin) {
+            whole.plain = IsPlainText(next + textBegin, textEnd - textBegin);
+            whole.text = std::string_view(next + textBegin, textEnd - textBegin);
+        }
+    }
+    return count;
+}
 
 // Reads whole records from `next`, a record start, while the scan can split them, and returns
 // where the reading by bytes is to take over, at a record start. Sets `resume` to where the
@@ -147,48 +184,41 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
     while (next < end) {
         std::size_t asked = std::min(static_cast<std::size_t>(end - next), CsvScanBytes);
         ScanCsv(Scan, next, asked, parser.delimiter, wanted);
+        std::size_t count = GatherRecords(next, copied, wanted);
         std::size_t at = 0;  // the start of the next record, from `next`
-        for (std::size_t r = 0; r < Scan.recordCount; ++r) {
-            const CsvScannedRecord& record = Scan.records[r];
-            const char* recordEnd = next + record.end;
-            CsvRecord whole;
-            whole.bytes = std::string_view(copied, static_cast<std::size_t>(recordEnd - copied));
-            whole.fields = record.fields;
-            whole.plain = true;
-            whole.hasField = record.fields > wanted;
-            if (whole.hasField) {
-                std::size_t textBegin = record.textBegin;
-                std::size_t textEnd = record.textEnd;
-                if (textEnd > textBegin && next[textBegin] == '"') {
-                    // The field's last byte is the quote that closes it.
-                    ++textBegin;
-                    --textEnd;
-                    if (textEnd > textBegin && AnyBit(Scan, Scan.quotes, textBegin, textEnd)) {
-                        // "" inside: left to the reading by bytes.
-                        resume = next + at + 1;
-                        return next + at;
-                    }
+        std::size_t done = 0;
+        while (done < count) {
+            // The handler takes what it can at once; the next record goes through its four
+            // calls.
+            std::size_t taken = handler.records != nullptr
+                                    ? handler.records(context, Records + done, count - done)
+                                    : 0;
+            std::size_t passed = std::min(done + taken + 1, count);
+            for (std::size_t r = done; r < passed; ++r) {
+                const CsvScannedRecord& record = Scan.records[r];
+                copied = next + record.end;
+                parser.recordLine = parser.line;
+                parser.line += 1;
+                if (Scan.anyInnerBreaks) {
+                    parser.line += CountInnerLines(Scan, at, record.end);
                 }
-                if (textEnd > textBegin) {
-                    whole.plain = !AnyBit(Scan, Scan.special, textBegin, textEnd);
-                    whole.text = std::string_view(next + textBegin, textEnd - textBegin);
-                }
+                at = record.next;
             }
-            copied = recordEnd;
-            parser.recordLine = parser.line;
-            parser.line += 1;
-            if (Scan.anyInnerBreaks) {
-                parser.line += CountInnerLines(Scan, at, record.end);
+            if (done + taken == count) {
+                break;
             }
-            at = record.next;
-            parser.stopped = handler.record != nullptr
-                                 ? !handler.record(context, whole)
-                                 : !ReportRecordInPieces(handler, context, whole);
+            parser.stopped = !ReportRecordInPieces(handler, context, Records[done + taken]);
+            done = passed;
             if (parser.stopped || parser.everyField || parser.wantedField != wanted) {
                 // Stopped, or the records that follow are to be split another way.
                 resume = next + at;
                 return next + at;
             }
+        }
+        if (count < Scan.recordCount) {
+            // A field with "" inside.
+            resume = next + at + 1;
+            return next + at;
         }
         const char* scanStart = next;
         next += at;

@@ -48,9 +48,10 @@ struct CsvHandler {
     // to have more than the wanted field and at least `countedFields`. Returning false stops
     // the reading: nothing more is reported.
     bool (*recordEnd)(void* context, std::size_t fields);
-    // Optional: a record that the reader split at once, in one call rather than the four
-    // above (text and fieldEnd when it has the wanted field, copy of its bytes, recordEnd).
-    bool (*record)(void* context, const CsvRecord& record);
+    // Optional: records that the reader split at once, in one call rather than four for each
+    // (text and fieldEnd when it has the wanted field, copy of its bytes, recordEnd). Returns
+    // how many it took, from the first; the reader gives the next one the four calls.
+    std::size_t (*records)(void* context, const CsvRecord* records, std::size_t count);
 };
 
 // Reports a whole record through the four calls, as a handler without `record` gets it.

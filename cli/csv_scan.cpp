@@ -48,9 +48,37 @@ CsvBlockBits FindBytesBits(const char* bytes, std::size_t size, char delimiter) 
         put(bits.quotes, BytesEqual(word, '"'));
         put(bits.delimiters, BytesEqual(word, delimiter));
         put(bits.lineBreaks, BytesEqual(word, '\r') | BytesEqual(word, '\n'));
-        put(bits.special, (word & HighBits) | ZeroBytes(word));
     }
     return bits;
+}
+
+namespace {
+
+// The high bit of each byte of the 8 at `bytes` that is NUL or not ASCII.
+std::uint64_t SpecialBytes(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return (word & HighBits) | ZeroBytes(word);
+}
+
+}  // namespace
+
+bool IsPlainText(const char* bytes, std::size_t size) {
+    if (size < 8) {
+        for (std::size_t at = 0; at < size; ++at) {
+            if (bytes[at] == '\0' || static_cast<unsigned char>(bytes[at]) >= 0x80) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Words from the start, and the last 8 bytes, which may overlap the word before; most
+    // fields take two.
+    std::uint64_t special = SpecialBytes(bytes) | SpecialBytes(bytes + size - 8);
+    for (std::size_t at = 8; at + 8 < size; at += 8) {
+        special |= SpecialBytes(bytes + at);
+    }
+    return special == 0;
 }
 
 #if defined(__SSE2__)
@@ -72,7 +100,6 @@ CsvBlockBits FindBlockBits(const char* block, char delimiter) {
     const __m128i separator = _mm_set1_epi8(delimiter);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
     const auto* parts = reinterpret_cast<const __m128i*>(block);
     __m128i v[4];
     for (int part = 0; part < 4; ++part) {
@@ -83,15 +110,12 @@ CsvBlockBits FindBlockBits(const char* block, char delimiter) {
     auto lineBreaks = [&](__m128i x) {
         return _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf));
     };
-    // The high bit is set in a byte above 0x7F, and in a NUL once or-ed with its compare.
-    auto special = [&](__m128i x) { return _mm_or_si128(x, _mm_cmpeq_epi8(x, zero)); };
     CsvBlockBits bits;
     bits.quotes = Gather(quotes(v[0]), quotes(v[1]), quotes(v[2]), quotes(v[3]));
     bits.delimiters =
         Gather(separators(v[0]), separators(v[1]), separators(v[2]), separators(v[3]));
     bits.lineBreaks =
         Gather(lineBreaks(v[0]), lineBreaks(v[1]), lineBreaks(v[2]), lineBreaks(v[3]));
-    bits.special = Gather(special(v[0]), special(v[1]), special(v[2]), special(v[3]));
     return bits;
 }
 
@@ -156,7 +180,6 @@ std::size_t CountBits(const std::uint64_t* masks, std::size_t from, std::size_t 
 // The masks of the blocks, up to the one with the first quote that breaks toggling.
 void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimiter) {
     scan.bytes = bytes;
-    scan.size = 0;
     scan.blocks = 0;
     scan.trusted = size;
     std::uint64_t inQuotes = 0;
@@ -176,9 +199,7 @@ void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimite
         scan.innerBreaks[block] = bits.lineBreaks & inside;
         innerBreaks |= scan.innerBreaks[block];
         scan.quotes[block] = bits.quotes;
-        scan.special[block] = bits.special;
         scan.blocks = block + 1;
-        scan.size = std::min(size, at + CsvBlockBytes);
         if (bits.quotes == 0 && !closeAtEnd) {
             opensAfter = ends >> 63;
             continue;
@@ -203,6 +224,7 @@ void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimite
         }
         opensAfter = ((ends | closes) & TopBit) ? 1 : 0;
     }
+    scan.size = std::min(size, scan.blocks * CsvBlockBytes);
     scan.anyInnerBreaks = innerBreaks != 0;
     // A clear word past the last block, for reads of 64 bits from any offset in the scan.
     scan.fieldEnds[scan.blocks] = 0;

@@ -19,7 +19,6 @@ struct CsvBlockBits {
     std::uint64_t quotes;
     std::uint64_t delimiters;
     std::uint64_t lineBreaks;  // CR or LF
-    std::uint64_t special;     // NUL or not ASCII: bytes that decoding may change
 };
 
 inline constexpr std::size_t CsvBlockBytes = 64;
@@ -72,7 +71,6 @@ struct CsvScan {
     std::uint64_t innerBreaks[CsvScanBlocks];    // CR and LF inside quotes
     bool anyInnerBreaks;
     std::uint64_t quotes[CsvScanBlocks];
-    std::uint64_t special[CsvScanBlocks];
     CsvScannedRecord records[CsvScanRecords];
     std::size_t recordCount;
     std::size_t stop;  // where the first record that is not in the list starts
@@ -83,6 +81,9 @@ struct CsvScan {
 // that the masks give, finding field `wanted` (from 0).
 void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
              std::size_t wanted);
+
+// Whether the bytes are ASCII with no NUL, so that no decoding can change them.
+bool IsPlainText(const char* bytes, std::size_t size);
 
 // The offset of the first bit set at or after `from` in `masks`, or NoBit.
 inline std::size_t NextBit(const CsvScan& scan, const std::uint64_t* masks, std::size_t from) {

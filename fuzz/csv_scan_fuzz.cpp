@@ -23,8 +23,7 @@ bool Bit(std::uint64_t mask, std::size_t i) {
 }
 
 void CompareBlockBits(const CsvBlockBits& a, const CsvBlockBits& b, const char* what) {
-    Require(a.quotes == b.quotes && a.delimiters == b.delimiters && a.lineBreaks == b.lineBreaks &&
-                a.special == b.special,
+    Require(a.quotes == b.quotes && a.delimiters == b.delimiters && a.lineBreaks == b.lineBreaks,
             what);
 }
 
@@ -37,7 +36,6 @@ CsvBlockBits PlainBits(const char* bytes, std::size_t size, char delimiter) {
         bits.quotes |= c == '"' ? bit : 0;
         bits.delimiters |= c == static_cast<unsigned char>(delimiter) ? bit : 0;
         bits.lineBreaks |= c == '\r' || c == '\n' ? bit : 0;
-        bits.special |= c == 0 || c >= 0x80 ? bit : 0;
     }
     return bits;
 }
@@ -147,6 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CsvBlockBits plain = PlainBits(rest.data() + at, length, delimiter);
             CompareBlockBits(FindBytesBits(rest.data() + at, length, delimiter), plain,
                              "the word masks are the byte masks");
+            bool plainText = true;
+            for (char c : rest.substr(at, length)) {
+                plainText = plainText && c != '\0' && static_cast<unsigned char>(c) < 0x80;
+            }
+            Require(IsPlainText(rest.data() + at, length) == plainText, "plain text");
             if (length == CsvBlockBytes) {
                 CompareBlockBits(FindBlockBits(rest.data() + at, delimiter), plain,
                                  "the vector masks are the byte masks");

@@ -36,12 +36,31 @@ TEST(CsvScan, BlockMasksFromVectorsAndWords) {
         EXPECT_EQ(bits.quotes, Bits({0, 62}));
         EXPECT_EQ(bits.delimiters, Bits({5, 63}));
         EXPECT_EQ(bits.lineBreaks, Bits({13, 14}));
-        EXPECT_EQ(bits.special, Bits({20, 31, 32}));
     }
     // A tail: nothing past its end counts, though the bytes are there.
     CsvBlockBits tail = FindBytesBits(block.data(), 13, ';');
     EXPECT_EQ(tail.delimiters, Bits({5}));
     EXPECT_EQ(tail.lineBreaks, 0u);
+}
+
+TEST(CsvScan, PlainTextIsAsciiWithoutNul) {
+    const struct {
+        std::string_view text;
+        bool plain;
+    } cases[] = {
+        {"", true},
+        {"12345678Z", true},
+        {std::string_view("1234567\0Z", 9), false},  // in the word
+        {std::string_view("12345678\0", 9), false},  // in the tail
+        {"1234\x80"
+         "678Z",
+         false},
+        {"12345678\xFF", false},
+        {"\x7F", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPlainText(c.text.data(), c.text.size()), c.plain) << c.text;
+    }
 }
 
 TEST(CsvScan, QuotedRegionsCarryFromBlockToBlock) {
