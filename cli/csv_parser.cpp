@@ -173,6 +173,22 @@ std::size_t GatherRecords(const char* next, const char* copied, std::size_t want
     return count;
 }
 
+// Counts the lines of the scan's records from `first` up to `last`, which start at `at`, and
+// moves `at` past them. Only the last one's start line is kept, as the byte reading keeps it.
+void PassRecords(CsvParser& parser, std::size_t first, std::size_t last, std::size_t& at) {
+    std::size_t lastStart = last - first > 1 ? Scan.records[last - 2].next : at;
+    parser.line += last - first - 1;
+    if (Scan.anyInnerBreaks) {
+        parser.line += CountInnerLines(Scan, at, lastStart);
+    }
+    parser.recordLine = parser.line;
+    parser.line += 1;
+    if (Scan.anyInnerBreaks) {
+        parser.line += CountInnerLines(Scan, lastStart, Scan.records[last - 1].end);
+    }
+    at = Scan.records[last - 1].next;
+}
+
 // Reads whole records from `next`, a record start, while the scan can split them, and returns
 // where the reading by bytes is to take over, at a record start. Sets `resume` to where the
 // scan is to be tried again.
@@ -194,16 +210,8 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
                                     ? handler.records(context, Records + done, count - done)
                                     : 0;
             std::size_t passed = std::min(done + taken + 1, count);
-            for (std::size_t r = done; r < passed; ++r) {
-                const CsvScannedRecord& record = Scan.records[r];
-                copied = next + record.end;
-                parser.recordLine = parser.line;
-                parser.line += 1;
-                if (Scan.anyInnerBreaks) {
-                    parser.line += CountInnerLines(Scan, at, record.end);
-                }
-                at = record.next;
-            }
+            PassRecords(parser, done, passed, at);
+            copied = next + Scan.records[passed - 1].end;
             if (done + taken == count) {
                 break;
             }

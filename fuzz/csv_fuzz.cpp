@@ -187,6 +187,7 @@ struct Streamed {
     std::string wantedText;
     std::vector<std::string> texts;
     std::vector<std::size_t> fieldCounts;
+    std::size_t taken = 0;  // how many records it takes whole from each offer
 };
 
 std::string AppendedFields(const VerdictTexts& verdicts, char delimiter, std::size_t fields,
@@ -234,7 +235,38 @@ bool RecordEnd(void* context, std::size_t fields) {
     return true;
 }
 
-constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd, nullptr};
+// Whole records, as the CSV mode takes them once the width is known; the record after the
+// last one taken gets the four calls.
+std::size_t Records(void* context, const CsvRecord* records, std::size_t count) {
+    Streamed& s = *static_cast<Streamed*>(context);
+    if (s.width == NoField || !s.wantedText.empty()) {
+        return 0;
+    }
+    std::size_t taken = std::min(count, s.taken);
+    for (std::size_t r = 0; r < taken; ++r) {
+        const CsvRecord& record = records[r];
+        Require(record.hasField == (record.fields > s.parser.wantedField), "the field is there");
+        Require(record.hasField || record.text.empty(), "no text without the field");
+        for (char c : record.text) {
+            Require(!record.plain || (c != '\0' && static_cast<unsigned char>(c) < 0x80),
+                    "a plain field is ASCII without NUL");
+        }
+        s.output += record.bytes;
+        if (record.hasField) {
+            IdVerdict verdict = CheckIdentifier(InWindows1252(record.text, record.plain), false);
+            s.output +=
+                AppendedFields(s.verdicts, s.parser.delimiter, record.fields, s.width, &verdict);
+        } else {
+            s.output +=
+                AppendedFields(s.verdicts, s.parser.delimiter, record.fields, s.width, nullptr);
+        }
+        s.texts.emplace_back(record.text);
+        s.fieldCounts.push_back(record.fields);
+    }
+    return taken;
+}
+
+constexpr CsvHandler Handler = {Copy, Text, FieldEnd, RecordEnd, Records};
 
 // What --check says of the field, as the appended fields.
 std::string ExpectedFields(const VerdictTexts& verdicts, const Record& record, std::size_t wanted,
@@ -275,6 +307,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     Streamed s;
+    // None, some or all of the records that the scan splits are taken whole.
+    constexpr std::size_t Takes[] = {0, 1, 3, NoField};
+    s.taken = Takes[((data[1] >> 6) & 1) * 2 + (size & 1)];
     StartCsv(s.parser, delimiter, Handler, &s);
     ComposeVerdictTexts(s.verdicts, delimiter, "", "");
     s.parser.wantedField = wanted;
