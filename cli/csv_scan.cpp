@@ -128,9 +128,6 @@ CsvBlockBits FindBlockBits(const char* block, char delimiter) {
 #endif
 
 std::uint64_t QuotedBits(std::uint64_t quotes, std::uint64_t& carry) {
-    if (quotes == 0) {
-        return carry;
-    }
     std::uint64_t inside = quotes;
     for (int shift = 1; shift < 64; shift *= 2) {
         inside ^= inside << shift;
@@ -200,10 +197,8 @@ void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimite
         innerBreaks |= scan.innerBreaks[block];
         scan.quotes[block] = bits.quotes;
         scan.blocks = block + 1;
-        if (bits.quotes == 0 && !closeAtEnd) {
-            opensAfter = ends >> 63;
-            continue;
-        }
+        // The same steps with quotes or without, so that no branch is guessed wrong in files
+        // where some blocks have quotes and others do not.
         std::uint64_t opens = bits.quotes & inside;
         std::uint64_t closes = bits.quotes & ~inside;
         if (closeAtEnd && ((ends | opens) & 1) == 0) {
@@ -222,7 +217,7 @@ void FindMasks(CsvScan& scan, const char* bytes, std::size_t size, char delimite
             scan.trusted = at + static_cast<std::size_t>(std::countr_zero(badOpens | badCloses));
             break;
         }
-        opensAfter = ((ends | closes) & TopBit) ? 1 : 0;
+        opensAfter = (ends | closes) >> 63;
     }
     scan.size = std::min(size, scan.blocks * CsvBlockBytes);
     scan.anyInnerBreaks = innerBreaks != 0;
