@@ -63,4 +63,11 @@ DigitRun ReadSevenDigits(const char* seven) noexcept {
     return DigitsOfWord('0' | std::uint64_t{first} << 8 | std::uint64_t{last} << 32);
 }
 
+DigitRun ReadSevenDigitsAfterOne(const char* eight) noexcept {
+    // A "0" in place of the first byte makes eight digits of the value of the seven.
+    std::uint64_t word;
+    std::memcpy(&word, eight, sizeof word);
+    return DigitsOfWord((word & ~std::uint64_t{0xFF}) | '0');
+}
+
 }  // namespace tarvido

@@ -22,4 +22,7 @@ DigitRun ReadEightDigits(const char* eight) noexcept;
 // Exactly the seven bytes at `seven`, the same way.
 DigitRun ReadSevenDigits(const char* seven) noexcept;
 
+// The last seven of the eight bytes at `eight`, the same way; the first byte may be anything.
+DigitRun ReadSevenDigitsAfterOne(const char* eight) noexcept;
+
 }  // namespace tarvido

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decimal_digits.hpp"
 #include "dni_letter.hpp"
 #include "identifier_rules.hpp"
 
@@ -62,14 +63,6 @@ void DecideHead(IdNormalisation& id) {
     ReleaseHead(id);
 }
 
-std::uint32_t DigitsValue(const char* digits, std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        value = value * 10 + static_cast<std::uint32_t>(digits[i] - '0');
-    }
-    return value;
-}
-
 IdVerdict Invalid(IdReason reason) {
     IdVerdict verdict;
     verdict.reason = reason;
@@ -82,10 +75,10 @@ IdReason LetterReason(std::uint32_t number, char check) {
     return check == DniLetter(number) ? IdReason::None : IdReason::WrongCheckCharacter;
 }
 
-// Why nine characters of the kind, the middle seven digits, are invalid; None if they are not.
-IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
+// Why nine characters of the kind, the middle seven digits of value `digits`, are invalid; None
+// if they are not.
+IdReason ReasonForNine(const char* id, std::uint32_t digits, IdKind kind, bool strict) {
     char check = id[8];
-    std::uint32_t digits = DigitsValue(id + 1, 7);
     switch (kind) {
         case IdKind::Dni:
             return LetterReason(static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits,
@@ -116,31 +109,20 @@ IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
     return IdReason::None;
 }
 
-// Nine characters whose middle seven are digits. One record, filled in place and returned on
-// one path, so that it is built where the caller wants it and never copied.
-IdVerdict CheckNine(const char* id, bool strict) {
+// Nine characters whose middle seven are digits, of value `digits`. One record, filled in place
+// and returned on one path, so that it is built where the caller wants it and never copied.
+IdVerdict CheckNine(const char* id, std::uint32_t digits, bool strict) {
     IdVerdict verdict;
     std::memcpy(verdict.normalised, id, IdLength);
     const FirstCharacterRule& rule = RuleOfFirst(id[0]);
     verdict.reason =
-        rule.starts ? ReasonForNine(id, rule.kind, strict) : IdReason::BadFirstCharacter;
+        rule.starts ? ReasonForNine(id, digits, rule.kind, strict) : IdReason::BadFirstCharacter;
     verdict.kind = verdict.reason == IdReason::None ? rule.kind : IdKind::None;
     return verdict;
 }
 
-// True when the text is its own normal form and nine characters long: upper-case letters or
-// digits at both ends and seven digits between, so nothing to drop, no prefix, no zero to add.
-bool IsNormalNine(std::string_view text) {
-    auto isDigitOrCapital = [](char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z'); };
-    if (text.size() != IdLength || !isDigitOrCapital(text[0]) || !isDigitOrCapital(text[8])) {
-        return false;
-    }
-    for (std::size_t i = 1; i < 8; ++i) {
-        if (!IsDigit(text[i])) {
-            return false;
-        }
-    }
-    return true;
+bool IsDigitOrCapital(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z');
 }
 
 }  // namespace
@@ -215,13 +197,18 @@ IdVerdict CheckNormalised(const IdNormalisation& id, bool strict) noexcept {
     if (id.length != IdLength) {
         return Invalid(IdReason::WrongLength);
     }
-    return CheckNine(id.kept, strict);
+    return CheckNine(id.kept, ReadSevenDigitsAfterOne(id.kept).value, strict);
 }
 
 IdVerdict CheckIdentifier(std::string_view text, bool strict) noexcept {
-    // Most identifiers arrive in normal form already.
-    if (IsNormalNine(text)) {
-        return CheckNine(text.data(), strict);
+    // Most identifiers arrive in normal form already: nine characters, upper-case letters or
+    // digits at both ends and seven digits between, so nothing to drop, no prefix, no zero to
+    // add. Those skip the normalising, their middle read as one word.
+    if (text.size() == IdLength && IsDigitOrCapital(text[0]) && IsDigitOrCapital(text[8])) {
+        DigitRun middle = ReadSevenDigitsAfterOne(text.data());
+        if (middle.valid) {
+            return CheckNine(text.data(), middle.value, strict);
+        }
     }
     IdNormalisation id;
     StartIdentifier(id);

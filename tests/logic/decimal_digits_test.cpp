@@ -57,6 +57,16 @@ TEST(DigitWords, AgreeWithTheDigitLoop) {
             EXPECT_EQ(loop.value, c.value) << "bytes \"" << c.bytes << "\"";
             EXPECT_EQ(word.value, c.value) << "bytes \"" << c.bytes << "\"";
         }
+        if (c.bytes.size() == 7) {
+            // Whatever byte comes first, as the first character of an identifier.
+            for (char first : {'0', 'X', '/', ':', '\xFF'}) {
+                DigitRun after = ReadSevenDigitsAfterOne((first + c.bytes).c_str());
+                EXPECT_EQ(after.valid, c.valid) << "bytes \"" << first << c.bytes << "\"";
+                if (c.valid) {
+                    EXPECT_EQ(after.value, c.value) << "bytes \"" << first << c.bytes << "\"";
+                }
+            }
+        }
     }
 }
 
@@ -68,6 +78,8 @@ TEST(DigitWords, ReadBackFormattedValues) {
         EXPECT_EQ(ReadEightDigits(text).value, value) << text;
         std::snprintf(text, sizeof text, "%07u", value % 10000000);
         EXPECT_EQ(ReadSevenDigits(text).value, value % 10000000) << text;
+        std::snprintf(text, sizeof text, "X%07u", value % 10000000);
+        EXPECT_EQ(ReadSevenDigitsAfterOne(text).value, value % 10000000) << text;
     }
 }
 
