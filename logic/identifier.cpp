@@ -75,20 +75,22 @@ IdReason LetterReason(std::uint32_t number, char check) {
     return check == DniLetter(number) ? IdReason::None : IdReason::WrongCheckCharacter;
 }
 
-// Why nine characters of the kind, the middle seven digits of value `digits`, are invalid; None
-// if they are not.
-IdReason ReasonForNine(const char* id, std::uint32_t digits, IdKind kind, bool strict) {
+// Why nine characters of the kind, the middle seven digits, are invalid; None if they are not.
+// Only the personal kinds read the value of the seven, so companies never pay for it.
+IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
     char check = id[8];
     switch (kind) {
         case IdKind::Dni:
-            return LetterReason(static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits,
-                                check);
+            return LetterReason(
+                static_cast<std::uint32_t>(id[0] - '0') * TenMillion + SevenDigitsAfterOne(id),
+                check);
         case IdKind::Nie:
             // X, Y and Z stand for a leading 0, 1 and 2.
-            return LetterReason(static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + digits,
-                                check);
+            return LetterReason(
+                static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + SevenDigitsAfterOne(id),
+                check);
         case IdKind::Klm:
-            return LetterReason(digits, check);
+            return LetterReason(SevenDigitsAfterOne(id), check);
         case IdKind::None:
             return IdReason::BadFirstCharacter;  // no kind starts so
         case IdKind::Entity: {
@@ -109,20 +111,25 @@ IdReason ReasonForNine(const char* id, std::uint32_t digits, IdKind kind, bool s
     return IdReason::None;
 }
 
-// Nine characters whose middle seven are digits, of value `digits`. One record, filled in place
-// and returned on one path, so that it is built where the caller wants it and never copied.
-IdVerdict CheckNine(const char* id, std::uint32_t digits, bool strict) {
+// Nine characters whose middle seven are digits. One record, filled in place and returned on
+// one path, so that it is built where the caller wants it and never copied.
+IdVerdict CheckNine(const char* id, bool strict) {
     IdVerdict verdict;
     std::memcpy(verdict.normalised, id, IdLength);
     const FirstCharacterRule& rule = RuleOfFirst(id[0]);
     verdict.reason =
-        rule.starts ? ReasonForNine(id, digits, rule.kind, strict) : IdReason::BadFirstCharacter;
+        rule.starts ? ReasonForNine(id, rule.kind, strict) : IdReason::BadFirstCharacter;
     verdict.kind = verdict.reason == IdReason::None ? rule.kind : IdKind::None;
     return verdict;
 }
 
-bool IsDigitOrCapital(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'Z');
+// True when the text is its own normal form and nine characters long: upper-case letters or
+// digits at both ends and seven digits between, so nothing to drop, no prefix, no zero to add.
+// The seven are tested as one word, since nearly every identifier comes this way.
+bool IsNormalNine(std::string_view text) {
+    auto isDigitOrCapital = [](char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z'); };
+    return text.size() == IdLength && isDigitOrCapital(text[0]) && isDigitOrCapital(text[8]) &&
+           AreSevenDigitsAfterOne(text.data());
 }
 
 }  // namespace
@@ -197,18 +204,13 @@ IdVerdict CheckNormalised(const IdNormalisation& id, bool strict) noexcept {
     if (id.length != IdLength) {
         return Invalid(IdReason::WrongLength);
     }
-    return CheckNine(id.kept, ReadSevenDigitsAfterOne(id.kept).value, strict);
+    return CheckNine(id.kept, strict);
 }
 
 IdVerdict CheckIdentifier(std::string_view text, bool strict) noexcept {
-    // Most identifiers arrive in normal form already: nine characters, upper-case letters or
-    // digits at both ends and seven digits between, so nothing to drop, no prefix, no zero to
-    // add. Those skip the normalising, their middle read as one word.
-    if (text.size() == IdLength && IsDigitOrCapital(text[0]) && IsDigitOrCapital(text[8])) {
-        DigitRun middle = ReadSevenDigitsAfterOne(text.data());
-        if (middle.valid) {
-            return CheckNine(text.data(), middle.value, strict);
-        }
+    // Most identifiers arrive in normal form already.
+    if (IsNormalNine(text)) {
+        return CheckNine(text.data(), strict);
     }
     IdNormalisation id;
     StartIdentifier(id);

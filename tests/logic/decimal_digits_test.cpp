@@ -60,10 +60,12 @@ TEST(DigitWords, AgreeWithTheDigitLoop) {
         if (c.bytes.size() == 7) {
             // Whatever byte comes first, as the first character of an identifier.
             for (char first : {'0', 'X', '/', ':', '\xFF'}) {
-                DigitRun after = ReadSevenDigitsAfterOne((first + c.bytes).c_str());
-                EXPECT_EQ(after.valid, c.valid) << "bytes \"" << first << c.bytes << "\"";
+                std::string eight = first + c.bytes;
+                EXPECT_EQ(AreSevenDigitsAfterOne(eight.data()), c.valid)
+                    << "bytes \"" << eight << "\"";
                 if (c.valid) {
-                    EXPECT_EQ(after.value, c.value) << "bytes \"" << first << c.bytes << "\"";
+                    EXPECT_EQ(SevenDigitsAfterOne(eight.data()), c.value)
+                        << "bytes \"" << eight << "\"";
                 }
             }
         }
@@ -79,7 +81,7 @@ TEST(DigitWords, ReadBackFormattedValues) {
         std::snprintf(text, sizeof text, "%07u", value % 10000000);
         EXPECT_EQ(ReadSevenDigits(text).value, value % 10000000) << text;
         std::snprintf(text, sizeof text, "X%07u", value % 10000000);
-        EXPECT_EQ(ReadSevenDigitsAfterOne(text).value, value % 10000000) << text;
+        EXPECT_EQ(SevenDigitsAfterOne(text), value % 10000000) << text;
     }
 }
 
