@@ -133,8 +133,7 @@ std::vector<std::string> IdentifierMix() {
 }
 
 // Checks the identifiers in turn; checking never touches the heap.
-void CheckIdentifierMix(benchmark::State& state) {
-    std::vector<std::string> ids = IdentifierMix();
+void CheckEach(benchmark::State& state, const std::vector<std::string>& ids) {
     std::size_t i = 0;
     long before = Allocations;
     for (auto _ : state) {
@@ -145,7 +144,30 @@ void CheckIdentifierMix(benchmark::State& state) {
         benchmark::Counter(double(Allocations - before) / double(state.iterations()));
     state.SetItemsProcessed(state.iterations());
 }
+
+void CheckIdentifierMix(benchmark::State& state) {
+    CheckEach(state, IdentifierMix());
+}
 BENCHMARK(CheckIdentifierMix);
+
+// Valid identifiers of one kind, already in normal form: the common case in an export.
+void CheckIdentifierNormalNine(benchmark::State& state) {
+    IdKind kind = static_cast<IdKind>(state.range(0));
+    std::mt19937_64 engine(5);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4096; ++i) {
+        char id[IdLength];
+        GenerateIdentifier(engine, kind, id);
+        ids.emplace_back(id, IdLength);
+    }
+    state.SetLabel(std::string(KindName(kind)));
+    CheckEach(state, ids);
+}
+BENCHMARK(CheckIdentifierNormalNine)
+    ->Arg(static_cast<int>(IdKind::Dni))
+    ->Arg(static_cast<int>(IdKind::Nie))
+    ->Arg(static_cast<int>(IdKind::Klm))
+    ->Arg(static_cast<int>(IdKind::Entity));
 
 // The same identifiers through the library, as one Arrow string array in UTF-8.
 void LibraryCheckIdsMix(benchmark::State& state) {

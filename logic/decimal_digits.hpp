@@ -22,4 +22,12 @@ DigitRun ReadEightDigits(const char* eight) noexcept;
 // Exactly the seven bytes at `seven`, the same way.
 DigitRun ReadSevenDigits(const char* seven) noexcept;
 
+// Whether the last seven of the eight bytes at `eight` are digits, tested as one word; the first
+// byte may be anything. Apart, so that a caller can test first and read the value only if it
+// needs it.
+bool AreSevenDigitsAfterOne(const char* eight) noexcept;
+
+// The value of those seven digits, when they are digits.
+std::uint32_t SevenDigitsAfterOne(const char* eight) noexcept;
+
 }  // namespace tarvido

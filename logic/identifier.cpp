@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decimal_digits.hpp"
 #include "dni_letter.hpp"
 #include "identifier_rules.hpp"
 
@@ -62,14 +63,6 @@ void DecideHead(IdNormalisation& id) {
     ReleaseHead(id);
 }
 
-std::uint32_t DigitsValue(const char* digits, std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        value = value * 10 + static_cast<std::uint32_t>(digits[i] - '0');
-    }
-    return value;
-}
-
 IdVerdict Invalid(IdReason reason) {
     IdVerdict verdict;
     verdict.reason = reason;
@@ -83,19 +76,21 @@ IdReason LetterReason(std::uint32_t number, char check) {
 }
 
 // Why nine characters of the kind, the middle seven digits, are invalid; None if they are not.
+// Only the personal kinds read the value of the seven, so companies never pay for it.
 IdReason ReasonForNine(const char* id, IdKind kind, bool strict) {
     char check = id[8];
-    std::uint32_t digits = DigitsValue(id + 1, 7);
     switch (kind) {
         case IdKind::Dni:
-            return LetterReason(static_cast<std::uint32_t>(id[0] - '0') * TenMillion + digits,
-                                check);
+            return LetterReason(
+                static_cast<std::uint32_t>(id[0] - '0') * TenMillion + SevenDigitsAfterOne(id),
+                check);
         case IdKind::Nie:
             // X, Y and Z stand for a leading 0, 1 and 2.
-            return LetterReason(static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + digits,
-                                check);
+            return LetterReason(
+                static_cast<std::uint32_t>(id[0] - 'X') * TenMillion + SevenDigitsAfterOne(id),
+                check);
         case IdKind::Klm:
-            return LetterReason(digits, check);
+            return LetterReason(SevenDigitsAfterOne(id), check);
         case IdKind::None:
             return IdReason::BadFirstCharacter;  // no kind starts so
         case IdKind::Entity: {
@@ -130,17 +125,11 @@ IdVerdict CheckNine(const char* id, bool strict) {
 
 // True when the text is its own normal form and nine characters long: upper-case letters or
 // digits at both ends and seven digits between, so nothing to drop, no prefix, no zero to add.
+// The seven are tested as one word, since nearly every identifier comes this way.
 bool IsNormalNine(std::string_view text) {
     auto isDigitOrCapital = [](char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z'); };
-    if (text.size() != IdLength || !isDigitOrCapital(text[0]) || !isDigitOrCapital(text[8])) {
-        return false;
-    }
-    for (std::size_t i = 1; i < 8; ++i) {
-        if (!IsDigit(text[i])) {
-            return false;
-        }
-    }
-    return true;
+    return text.size() == IdLength && isDigitOrCapital(text[0]) && isDigitOrCapital(text[8]) &&
+           AreSevenDigitsAfterOne(text.data());
 }
 
 }  // namespace

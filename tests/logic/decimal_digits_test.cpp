@@ -57,6 +57,18 @@ TEST(DigitWords, AgreeWithTheDigitLoop) {
             EXPECT_EQ(loop.value, c.value) << "bytes \"" << c.bytes << "\"";
             EXPECT_EQ(word.value, c.value) << "bytes \"" << c.bytes << "\"";
         }
+        if (c.bytes.size() == 7) {
+            // Whatever byte comes first, as the first character of an identifier.
+            for (char first : {'0', 'X', '/', ':', '\xFF'}) {
+                std::string eight = first + c.bytes;
+                EXPECT_EQ(AreSevenDigitsAfterOne(eight.data()), c.valid)
+                    << "bytes \"" << eight << "\"";
+                if (c.valid) {
+                    EXPECT_EQ(SevenDigitsAfterOne(eight.data()), c.value)
+                        << "bytes \"" << eight << "\"";
+                }
+            }
+        }
     }
 }
 
@@ -68,6 +80,8 @@ TEST(DigitWords, ReadBackFormattedValues) {
         EXPECT_EQ(ReadEightDigits(text).value, value) << text;
         std::snprintf(text, sizeof text, "%07u", value % 10000000);
         EXPECT_EQ(ReadSevenDigits(text).value, value % 10000000) << text;
+        std::snprintf(text, sizeof text, "X%07u", value % 10000000);
+        EXPECT_EQ(SevenDigitsAfterOne(text), value % 10000000) << text;
     }
 }
 

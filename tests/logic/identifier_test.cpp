@@ -5,10 +5,13 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "identifier.hpp"
 #include "identifier_generation.hpp"
+#include "printable.hpp"
 
 using namespace tarvido;
 
@@ -159,6 +162,58 @@ TEST(CheckIdentifier, GivesTheSameVerdictFedOneByteAtATime) {
         }
         FinishIdentifier(id);
         ExpectVerdict(CheckNormalised(id, c.strict), c, " fed bytewise");
+    }
+}
+
+std::string VerdictText(const IdVerdict& verdict) {
+    std::string text(ReasonName(verdict.reason));
+    text.append(" ").append(KindName(verdict.kind));
+    if (verdict.reason == Valid) {
+        text.append(" ").append(verdict.normalised, IdLength);
+    }
+    return text;
+}
+
+// Nine-character texts in normal form take a shorter way through CheckIdentifier than the rest;
+// both ways must agree on every byte in every place, and on pairs of bytes at the edges of the
+// digit range, which a word-at-a-time test could let carry into a neighbour.
+TEST(CheckIdentifier, AgreesWithTheNormalisingWayOnNineCharacters) {
+    const std::string bases[] = {"12345678Z", "00000000T", "X2482300W", "Z1234567R",
+                                 "K1234567L", "B12345674", "B1234567D", "W1234567D",
+                                 "N0000000J", "H00000018", "Q9999999G", "I1234567A"};
+    const unsigned char edges[] = {0x00, 0x06, 0x20, '/',  '0',  '9',  ':',  '?',  '@', 'A',
+                                   'Z',  'a',  'z',  0x7F, 0x96, 0xA0, 0xC9, 0xF9, 0xFF};
+    std::vector<std::string> texts;
+    for (const std::string& base : bases) {
+        for (std::size_t at = 0; at < IdLength; ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = base;
+                text[at] = static_cast<char>(byte);
+                texts.push_back(text);
+            }
+            for (std::size_t other = at + 1; other < IdLength; ++other) {
+                for (unsigned char first : edges) {
+                    for (unsigned char second : edges) {
+                        std::string text = base;
+                        text[at] = static_cast<char>(first);
+                        text[other] = static_cast<char>(second);
+                        texts.push_back(text);
+                    }
+                }
+            }
+        }
+    }
+    for (const std::string& text : texts) {
+        for (bool strict : {false, true}) {
+            IdNormalisation id;
+            StartIdentifier(id);
+            FeedIdentifier(id, text);
+            FinishIdentifier(id);
+            std::string expected = VerdictText(CheckNormalised(id, strict));
+            std::string actual = VerdictText(CheckIdentifier(text, strict));
+            ASSERT_EQ(actual, expected)
+                << "\"" << Printable(text) << "\"" << (strict ? " strict" : "");
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "../support/printable.hpp"
+
 inline int PassedChecks = 0;
 inline int FailedChecks = 0;
 
@@ -35,19 +37,4 @@ inline int CheckSummary(const char* name) {
     std::printf("%s: %d passed, %d failed\n", name, PassedChecks, FailedChecks);
     std::fflush(stdout);
     return FailedChecks == 0 ? 0 : 1;
-}
-
-// Bytes with anything outside printable ASCII escaped, for readable messages.
-inline std::string Printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            shown += escape;
-        }
-    }
-    return shown;
 }
