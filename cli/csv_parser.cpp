@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "csv_scan.hpp"
+#include "text.hpp"
 
 namespace {
 
@@ -166,7 +167,8 @@ std::size_t GatherRecords(const char* next, const char* copied, std::size_t want
             }
         }
         if (textEnd > textBegin) {
-            whole.plain = IsPlainText(next + textBegin, textEnd - textBegin);
+            whole.plain =
+                tarvido::IsPlainAscii(std::string_view(next + textBegin, textEnd - textBegin));
             whole.text = std::string_view(next + textBegin, textEnd - textBegin);
         }
     }

@@ -14,7 +14,6 @@ static_assert(std::endian::native == std::endian::little, "byte scans assume lit
 
 constexpr std::uint64_t Ones = 0x0101010101010101;
 constexpr std::uint64_t LowBits = 0x7F7F7F7F7F7F7F7F;
-constexpr std::uint64_t HighBits = 0x8080808080808080;
 constexpr std::uint64_t TopBit = std::uint64_t{1} << 63;
 
 // The high bit of each zero byte of `word`, and nothing else: no carry crosses a byte.
@@ -50,35 +49,6 @@ CsvBlockBits FindBytesBits(const char* bytes, std::size_t size, char delimiter) 
         put(bits.lineBreaks, BytesEqual(word, '\r') | BytesEqual(word, '\n'));
     }
     return bits;
-}
-
-namespace {
-
-// The high bit of each byte of the 8 at `bytes` that is NUL or not ASCII.
-std::uint64_t SpecialBytes(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return (word & HighBits) | ZeroBytes(word);
-}
-
-}  // namespace
-
-bool IsPlainText(const char* bytes, std::size_t size) {
-    if (size < 8) {
-        for (std::size_t at = 0; at < size; ++at) {
-            if (bytes[at] == '\0' || static_cast<unsigned char>(bytes[at]) >= 0x80) {
-                return false;
-            }
-        }
-        return true;
-    }
-    // Words from the start, and the last 8 bytes, which may overlap the word before; most
-    // fields take two.
-    std::uint64_t special = SpecialBytes(bytes) | SpecialBytes(bytes + size - 8);
-    for (std::size_t at = 8; at + 8 < size; at += 8) {
-        special |= SpecialBytes(bytes + at);
-    }
-    return special == 0;
 }
 
 #if defined(__SSE2__)

@@ -82,9 +82,6 @@ struct CsvScan {
 void ScanCsv(CsvScan& scan, const char* bytes, std::size_t size, char delimiter,
              std::size_t wanted);
 
-// Whether the bytes are ASCII with no NUL, so that no decoding can change them.
-bool IsPlainText(const char* bytes, std::size_t size);
-
 // The offset of the first bit set at or after `from` in `masks`, or NoBit.
 inline std::size_t NextBit(const CsvScan& scan, const std::uint64_t* masks, std::size_t from) {
     std::size_t block = from / CsvBlockBytes;

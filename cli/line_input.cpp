@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "output.hpp"
+#include "text.hpp"
 #include "text_input.hpp"
 
 namespace {
@@ -14,7 +15,6 @@ static_assert(std::endian::native == std::endian::little, "byte scans assume lit
 
 constexpr std::size_t ReadBytes = 1 << 16;
 constexpr std::uint64_t Ones = 0x0101010101010101;
-constexpr std::uint64_t HighBits = 0x8080808080808080;
 constexpr std::uint64_t LowBits = 0x7F7F7F7F7F7F7F7F;
 
 // A word of padding after the data, zero, so that the last word can be read whole.
@@ -30,21 +30,6 @@ std::uint64_t WordAt(const char* bytes) {
 std::uint64_t LineFeedBits(std::uint64_t word) {
     std::uint64_t x = word ^ (Ones * '\n');
     return ~(((x & LowBits) + LowBits) | x | LowBits);
-}
-
-// True when every byte is ASCII and none is NUL: a NUL or a high byte sets a high bit below.
-bool IsPlain(const char* bytes, std::size_t size) {
-    std::uint64_t seen = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word = WordAt(bytes + i);
-        seen |= (word - Ones) | word;
-    }
-    for (; i < size; ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        seen |= c == 0 || c >= 0x80 ? HighBits : 0;
-    }
-    return (seen & HighBits) == 0;
 }
 
 // Writes out the waiting output, then reads the next block of standard input.
@@ -71,7 +56,7 @@ void ReadLines(LinePieceHandler handle) {
             break;
         }
         std::memset(Buffer + got, 0, sizeof(std::uint64_t));
-        bool plain = IsPlain(Buffer, got);
+        bool plain = tarvido::IsPlainAscii(std::string_view(Buffer, got));
         const char* start = Buffer;
         if (pendingCr) {
             pendingCr = false;

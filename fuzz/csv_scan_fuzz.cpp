@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "csv_scan.hpp"
+#include "text.hpp"
 
 namespace {
 
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (char c : rest.substr(at, length)) {
                 plainText = plainText && c != '\0' && static_cast<unsigned char>(c) < 0x80;
             }
-            Require(IsPlainText(rest.data() + at, length) == plainText, "plain text");
+            Require(tarvido::IsPlainAscii(rest.substr(at, length)) == plainText, "plain text");
             if (length == CsvBlockBytes) {
                 CompareBlockBits(FindBlockBits(rest.data() + at, delimiter), plain,
                                  "the vector masks are the byte masks");

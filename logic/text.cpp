@@ -15,6 +15,14 @@ struct Utf8Lead {
     unsigned char secondHigh;
 };
 
+// The high bit of each of the 8 bytes at `bytes` that is NUL or not ASCII. A borrow out of a NUL
+// may mark the byte above too, which changes nothing: the word is not plain either way.
+std::uint64_t SpecialBytes(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return ((word - 0x0101010101010101) | word) & 0x8080808080808080;
+}
+
 Utf8Lead LeadOf(unsigned char c) {
     if (c >= 0xC2 && c <= 0xDF)
         return {2, 0x80, 0xBF};
@@ -48,6 +56,26 @@ bool IsAscii(std::string_view text) noexcept {
         seen |= static_cast<unsigned char>(text[i]);
     }
     return (seen & 0x8080808080808080) == 0;
+}
+
+bool IsPlainAscii(std::string_view text) noexcept {
+    const char* bytes = text.data();
+    std::size_t size = text.size();
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (bytes[i] == '\0' || static_cast<unsigned char>(bytes[i]) >= 0x80) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Words from the start, and the last 8 bytes, which may overlap the word before: a field of
+    // up to 16 bytes takes two.
+    std::uint64_t special = SpecialBytes(bytes) | SpecialBytes(bytes + size - 8);
+    for (std::size_t at = 8; at + 8 < size; at += 8) {
+        special |= SpecialBytes(bytes + at);
+    }
+    return special == 0;
 }
 
 std::size_t PutUtf8(char32_t character, char* out) noexcept {

@@ -10,6 +10,9 @@ namespace tarvido {
 // Every byte is below 0x80, so the text is the same in UTF-8 and in Windows-1252.
 bool IsAscii(std::string_view text) noexcept;
 
+// Every byte is ASCII and none is NUL, so that no decoding or conversion changes the text.
+bool IsPlainAscii(std::string_view text) noexcept;
+
 // Writes the UTF-8 form of a character (at most 4 bytes) and returns its length.
 std::size_t PutUtf8(char32_t character, char* out) noexcept;
 

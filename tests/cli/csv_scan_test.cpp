@@ -43,26 +43,6 @@ TEST(CsvScan, BlockMasksFromVectorsAndWords) {
     EXPECT_EQ(tail.lineBreaks, 0u);
 }
 
-TEST(CsvScan, PlainTextIsAsciiWithoutNul) {
-    const struct {
-        std::string_view text;
-        bool plain;
-    } cases[] = {
-        {"", true},
-        {"12345678Z", true},
-        {std::string_view("1234567\0Z", 9), false},  // in the word
-        {std::string_view("12345678\0", 9), false},  // in the tail
-        {"1234\x80"
-         "678Z",
-         false},
-        {"12345678\xFF", false},
-        {"\x7F", true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IsPlainText(c.text.data(), c.text.size()), c.plain) << c.text;
-    }
-}
-
 TEST(CsvScan, QuotedRegionsCarryFromBlockToBlock) {
     std::uint64_t carry = 0;
     EXPECT_EQ(QuotedBits(Bits({2, 5}), carry), Bits({2, 3, 4}));
