@@ -274,11 +274,12 @@ bool RecordEnd(void* context, std::size_t fields) {
 }
 
 // Records split at once, in the common case: for each, one copy, the check and the verdict,
-// with no state kept between the calls above. The header, the first record, which sets the
-// width, a short record and a field begun in an earlier read take those calls.
+// with no state kept between the calls above. The first record, which sets the width, and a
+// short record take those calls. The reader splits no header so, and a record that it splits
+// starts in the current read, so that no piece of a field is pending.
 std::size_t Records(void* context, const CsvRecord* records, std::size_t count) {
     CsvRun& run = *static_cast<CsvRun*>(context);
-    if (run.inHeader || run.width == NoField || run.piecesGathered || !run.onePiece.empty()) {
+    if (run.width == NoField) {
         return 0;
     }
     const std::size_t width = run.width;

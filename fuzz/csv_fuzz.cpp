@@ -239,7 +239,8 @@ bool RecordEnd(void* context, std::size_t fields) {
 // last one taken gets the four calls.
 std::size_t Records(void* context, const CsvRecord* records, std::size_t count) {
     Streamed& s = *static_cast<Streamed*>(context);
-    if (s.width == NoField || !s.wantedText.empty()) {
+    Require(s.wantedText.empty(), "no piece of the field before a record taken whole");
+    if (s.width == NoField) {
         return 0;
     }
     std::size_t taken = std::min(count, s.taken);
