@@ -4,6 +4,7 @@ same bytes when packed again.
 """
 
 import base64
+import calendar
 import csv
 import email.parser
 import glob
@@ -114,7 +115,7 @@ class Wheel(unittest.TestCase):
             file.write(self.archive.read(f"{DIST_INFO}/LICENSE"))
         # The stripped module strips to itself.
         date = self.archive.getinfo("tarvido/py.typed").date_time
-        epoch = int(__import__("calendar").timegm(date + (0, 0, 0)))
+        epoch = calendar.timegm(date + (0, 0, 0))
         subprocess.run([sys.executable, BUILD_WHEEL, "--module", self.module, "--package", source,
                         "--readme", readme, "--license", license_path, "--version", "3.0.0",
                         "--out", out], check=True, capture_output=True,

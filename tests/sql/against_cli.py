@@ -149,13 +149,14 @@ def main():
         for _ in range(3000):
             values.append(bytes(draw.randrange(256) for _ in range(draw.choice((1, 9, 10, 12, 30)))))
         values.extend((12345678, 1234567, 99999999, 0, -12345678, 12345678.5, 1e20))
-        lines = [v if isinstance(v, bytes) else str(v).encode() for v in values]
-        lines = [line for line in lines if b"\n" not in line and b"\r" not in line]
+        # tarvido-cli reads lines: random bytes with a line end in them are left out (the texts
+        # have none).
         values = [v for v in values if not isinstance(v, bytes) or (b"\n" not in v and b"\r" not in v)]
         # Python's str(1e20) is not SQLite's text for it: SQLite's own text is what counts.
         connection = sqlite3.connect(":memory:")
-        lines = [connection.execute("SELECT CAST(? AS TEXT)", (v,)).fetchone()[0].encode()
-                 if isinstance(v, (int, float)) else line for v, line in zip(values, lines)]
+        lines = [v if isinstance(v, bytes) else v.encode() if isinstance(v, str)
+                 else connection.execute("SELECT CAST(? AS TEXT)", (v,)).fetchone()[0].encode()
+                 for v in values]
         wanted = expected_rows(cli_verdicts(cli, lines, False), cli_verdicts(cli, lines, True))
         ok = compare("sqlite functions", values, sqlite_rows(sys.argv[3], values), wanted)
     sys.exit(0 if ok else 1)
