@@ -175,6 +175,19 @@ std::size_t GatherRecords(const char* next, const char* copied, std::size_t want
     return count;
 }
 
+// Reports a whole record through the four calls: to a handler without `records`, and for a
+// record that it declines.
+bool ReportRecordInPieces(const CsvHandler& handler, void* context, const CsvRecord& record) {
+    if (record.hasField) {
+        if (!record.text.empty()) {
+            handler.text(context, record.text, record.plain);
+        }
+        handler.fieldEnd(context);
+    }
+    handler.copy(context, record.bytes);
+    return handler.recordEnd(context, record.fields);
+}
+
 // Counts the lines of the scan's records from `first` up to `last`, which start at `at`, and
 // moves `at` past them. Only the last one's start line is kept, as the byte reading keeps it.
 void PassRecords(CsvParser& parser, std::size_t first, std::size_t last, std::size_t& at) {
@@ -248,17 +261,6 @@ const char* ReadScannedRecords(CsvParser& parser, const char* next, const char* 
 }
 
 }  // namespace
-
-bool ReportRecordInPieces(const CsvHandler& handler, void* context, const CsvRecord& record) {
-    if (record.hasField) {
-        if (!record.text.empty()) {
-            handler.text(context, record.text, record.plain);
-        }
-        handler.fieldEnd(context);
-    }
-    handler.copy(context, record.bytes);
-    return handler.recordEnd(context, record.fields);
-}
 
 void StartCsv(CsvParser& parser, char delimiter, const CsvHandler& handler, void* context) {
     parser.delimiter = delimiter;

@@ -54,9 +54,6 @@ struct CsvHandler {
     std::size_t (*records)(void* context, const CsvRecord* records, std::size_t count);
 };
 
-// Reports a whole record through the four calls, as a handler without `record` gets it.
-bool ReportRecordInPieces(const CsvHandler& handler, void* context, const CsvRecord& record);
-
 struct CsvParser {
     char delimiter;
     bool everyField;            // report the text of every field (a header being read)
