@@ -7,6 +7,7 @@
 # printed.
 #   batch_bench.sh PATH/TO/tarvido-cli [ENTRIES] [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 cli=$1
 count=${2:-1000000}
 runs=${3:-11}
@@ -17,10 +18,7 @@ mixed="$work/mixed-$count.txt"
 ids="$work/identifiers-$count.txt"
 records="$work/records-$count.csv"
 
-[ -f "$digits" ] || awk -v n="$count" 'BEGIN {
-    srand(1)
-    for (i = 0; i < n; i++) printf "%08d\n", int(rand() * 100000000)
-}' >"$digits"
+write_digits "$digits" "$count"
 
 # A realistic batch: mostly valid numbers, some hexadecimal, some typos and wrong lengths.
 [ -f "$mixed" ] || awk -v n="$count" 'BEGIN {
@@ -93,9 +91,6 @@ for _ in $(seq "$runs"); do
     done
 done
 
-median() {
-    tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
 declare -A medians
 echo "entries: $count random 8-digit lines ($(wc -c <"$digits") bytes); medians of $runs runs"
 for i in "${!names[@]}"; do

@@ -6,6 +6,7 @@
 # load does not move.
 #   packaged_bench.sh PATH/TO/native/tarvido-cli PATH/TO/tarvido-cli_VERSION_ARCH.deb [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 native=$1
 deb=$2
 runs=${3:-21}
@@ -16,10 +17,8 @@ dpkg-deb -x "$deb" "$work/root"
 packaged=$work/root/usr/bin/tarvido-cli
 # The same batch as batch_bench.sh's, which may have written it already.
 digits=$(dirname "$native")/../batch/digits-1000000.txt
-[ -f "$digits" ] || { mkdir -p "$(dirname "$digits")"; awk -v n=1000000 'BEGIN {
-    srand(1)
-    for (i = 0; i < n; i++) printf "%08d\n", int(rand() * 100000000)
-}' >"$digits"; }
+mkdir -p "$(dirname "$digits")"
+write_digits "$digits" 1000000
 ids=$work/identifiers.txt
 [ -f "$ids" ] || for kind in dni nie klm entity; do
     "$native" --generate=250000 --kind=$kind --seed=1
@@ -47,9 +46,6 @@ for _ in $(seq "$runs"); do
         done
     done
 done
-median() {
-    tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
 # ratio NAME PACKAGED NATIVE UNIT DIVISOR
 ratio() {
     awk -v name="$1" -v a="$2" -v b="$3" -v unit="$4" -v d="$5" 'BEGIN {

@@ -41,7 +41,8 @@ packages_for() {
 }
 
 # Without apt-get and dpkg nothing can be installed here. make install needs only CMake, make,
-# a C++ compiler and a C compiler (which links the library): look for those. For any other group, name what it needs and go on.
+# a C++ compiler and a C compiler (which links the library): look for those. For any other
+# group, name what it needs and go on.
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
     missing=()
     others=()

@@ -249,12 +249,12 @@ void LongOutput(const std::string& program) {
     ExpectExit(process, 0);
     CloseHandle(input);
     std::wstring screen = ScreenText();
-    ok(Count(screen, L"\u20AC") == 6 * Euros && Count(screen, L"\uFFFD") == 0 &&
-           Count(screen, L"valid") == 6,
-       "the screen shows %u euro signs, expected %u, %u U+FFFD, and %u verdicts",
-       static_cast<unsigned>(Count(screen, L"\u20AC")), static_cast<unsigned>(6 * Euros),
-       static_cast<unsigned>(Count(screen, L"\uFFFD")),
-       static_cast<unsigned>(Count(screen, L"valid")));
+    auto euroSigns = static_cast<unsigned>(Count(screen, L"\u20AC"));
+    auto replaced = static_cast<unsigned>(Count(screen, L"\uFFFD"));
+    auto verdicts = static_cast<unsigned>(Count(screen, L"valid"));
+    ok(euroSigns == 6 * Euros && replaced == 0 && verdicts == 6,
+       "the screen shows %u euro signs, expected %u, %u U+FFFD, and %u verdicts", euroSigns,
+       static_cast<unsigned>(6 * Euros), replaced, verdicts);
 }
 
 BOOL WINAPI KeepDriver(DWORD) {
