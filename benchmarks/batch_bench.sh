@@ -97,9 +97,6 @@ for i in "${!names[@]}"; do
     medians[$i]=$(median "${times[$i]}")
     printf '%-34s %8.2f ms\n' "${names[$i]}" "$(awk -v t="${medians[$i]}" 'BEGIN { print t / 1000 }')"
 done
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
-}
 echo "--raw / cat to /dev/null:      $(ratio "${medians[2]}" "${medians[0]}")x (goal: at most 4x)"
 echo "--raw / cat, both to a file:   $(ratio "${medians[3]}" "${medians[1]}")x"
 echo "UTF-8 locale / --raw:          $(ratio "${medians[4]}" "${medians[2]}")x (goal: at most 1.2x)"

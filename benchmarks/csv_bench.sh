@@ -10,6 +10,7 @@
 #   csv_bench.sh WORK-DIR RUNS PATH/TO/tarvido-cli...
 # WORK-DIR is batch_bench.sh's, in the build tree, which holds its identifiers and records.
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 work=$1
 runs=$2
 shift 2
@@ -47,12 +48,6 @@ run() {
 }
 kinds=(quoted-bare quoted quarter-bare quarter)
 
-median() {
-    tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
-}
 
 declare -A times
 for _ in $(seq "$runs"); do
