@@ -45,6 +45,11 @@ bool FlagsKnown(unsigned flags) {
     return (flags & ~KnownFlags) == 0;
 }
 
+// A kind that names identifiers: TARVIDO_KIND_DNI to TARVIDO_KIND_ENTITY.
+bool KindKnown(int kind) {
+    return kind > TARVIDO_KIND_NONE && kind <= TARVIDO_KIND_ENTITY;
+}
+
 bool TextAllowed(const char* text, std::size_t size) {
     return text != nullptr || size == 0;
 }
@@ -241,7 +246,7 @@ int64_t tarvido_check_ids(const char* data, const int64_t* offsets, size_t count
 }
 
 const char* tarvido_kind_name(int kind) {
-    if (kind <= TARVIDO_KIND_NONE || kind > TARVIDO_KIND_ENTITY) {
+    if (!KindKnown(kind)) {
         return nullptr;
     }
     // The names are ASCII literals, so their views end in a NUL.
@@ -272,8 +277,7 @@ void tarvido_generator_free(tarvido_generator* generator) {
 }
 
 int tarvido_generate_id(tarvido_generator* generator, int kind, char out[10]) {
-    if (generator == nullptr || out == nullptr || kind <= TARVIDO_KIND_NONE ||
-        kind > TARVIDO_KIND_ENTITY) {
+    if (generator == nullptr || out == nullptr || !KindKnown(kind)) {
         return TARVIDO_INVALID_ARGUMENT;
     }
     char id[IdLength];

@@ -26,9 +26,11 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 # CPack gives the directories and the .deb's own members the modes that the umask leaves.
 umask 022
 
-# Packages left by an earlier build would be taken for this one's.
+# Packages left by an earlier build would be taken for this one's. The wheel's stamp goes with
+# it, or the build would take the wheel for made; its dates come from SOURCE_DATE_EPOCH, which
+# the stamp does not follow.
 rm -rf build/win32/packages build/web/tarvido-*.html build/web/tarvido-*.tgz \
-    build/deb/python/dist build/sql-deb/packages
+    build/deb/python/dist build/deb/python/wheel.stamp build/sql-deb/packages
 
 # tarvido.exe from the same tree that the Wine tests run, so the zip holds the tested exe.
 cmake --preset win32

@@ -18,9 +18,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DTARVIDO_TESTS=OFF -DTARVIDO_MAP
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j "$jobs" --target tarvido_postgresql tarvido_sqlite
-version=$(sed -n 's/^project(Tarvido VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 arch=$(dpkg --print-architecture)
-maintainer=$(sed -n 's/^ *"\(The Tarvido authors <.*>\)")$/\1/p' packaging/CMakeLists.txt)
+maintainer=$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)
 rm -rf "$build/stage" "$build/packages"
 mkdir -p "$build/packages"
 

@@ -3,10 +3,11 @@
 # only symbols, each in the LIBTARVIDO_1 version, and nothing of libc but memory functions, so
 # that it can neither print, nor abort, nor exit. A C program linked to the static library
 # needs libc alone too: no C++ runtime comes with it.
-# Usage: symbols.sh LIBTARVIDO_SO PROGRAM_LINKED_STATICALLY
+# Usage: symbols.sh LIBTARVIDO_SO PROGRAM_LINKED_STATICALLY SYMBOLS_FILE
 set -eu
 library=$1
 program=$2
+symbols_file=$3
 failed=0
 
 fail() {
@@ -24,23 +25,14 @@ soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$(needs "$program")" = libc.so.6 ] ||
     fail "a C program with the static library needs: $(needs "$program" | tr '\n' ' ')"
 
-expected='tarvido_check_id@@LIBTARVIDO_1
-tarvido_check_ids@@LIBTARVIDO_1
-tarvido_dni_letter@@LIBTARVIDO_1
-tarvido_entry_message@@LIBTARVIDO_1
-tarvido_entry_text@@LIBTARVIDO_1
-tarvido_evaluate_entry@@LIBTARVIDO_1
-tarvido_generate_id@@LIBTARVIDO_1
-tarvido_generator_free@@LIBTARVIDO_1
-tarvido_generator_new@@LIBTARVIDO_1
-tarvido_kind_name@@LIBTARVIDO_1
-tarvido_reason_name@@LIBTARVIDO_1
-tarvido_version_number@@LIBTARVIDO_1
-tarvido_version_string@@LIBTARVIDO_1'
+# The functions that the Debian symbols file lists, which packaging holds the library to too.
+expected=$(sed -n 's/^ \(tarvido_[^@ ]*\)@\(LIBTARVIDO_1\) .*/\1@@\2/p' "$symbols_file" |
+    LC_ALL=C sort)
+[ -n "$expected" ] || fail "$symbols_file lists no tarvido_* function"
 # The version's own name is an absolute symbol ("A") beside the functions.
 defined=$(nm -D --defined-only "$library" | awk '$2 != "A" { print $3 }' | LC_ALL=C sort)
 if [ "$defined" != "$expected" ]; then
-    fail "the library shows other symbols than the tarvido_* functions:"
+    fail "the library shows other symbols than the tarvido_* functions of $symbols_file:"
     printf '%s\n' "$defined" >&2
 fi
 versions=$(nm -D --defined-only "$library" | awk '$2 == "A" { print $3 }')

@@ -1,5 +1,5 @@
 /* A C99 program over tarvido.h that answers as tarvido-cli does, for the comparison in
- * same_as_cli.py:
+ * same_as_cli.py, and for tests/package/consumer.sh, built there against the installed library:
  *
  *   tarvido_answers [--threads=N] entry [cp1252]            entries on standard input
  *   tarvido_answers [--threads=N] check [strict] [cp1252]   identifiers on standard input
@@ -13,8 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include "tarvido.h"
+#include <tarvido.h>
 
 enum { MaxThreads = 64 };
 

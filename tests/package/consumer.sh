@@ -2,7 +2,9 @@
 # libtarvido as another program gets it: installed with DESTDIR, then a C99 program built
 # against it with -Wall -Wextra -pedantic -Werror through pkg-config and through
 # find_package, shared and static, which must give tarvido-cli's answers, also from 8 threads.
-#   consumer.sh BUILD_DIR WORK_DIR TARVIDO_CLI SOURCE_DIR
+# The program is tests/lib/tarvido_answers.c, the one that same_as_cli.py runs on the build's
+# own libraries.
+#   consumer.sh BUILD_DIR WORK_DIR TARVIDO_CLI
 set -uo pipefail
 export LC_ALL=C.UTF-8
 here=$(dirname "$0")
@@ -23,7 +25,7 @@ strict_c=(-std=c99 -Wall -Wextra -pedantic -Werror)
 
 # Through pkg-config, as the README says; and from a copy of the prefix elsewhere, since the
 # .pc file finds the prefix from its own place.
-check "pkg-config build" cc "${strict_c[@]}" -pthread "$here/consumer/consumer.c" \
+check "pkg-config build" cc "${strict_c[@]}" -pthread "$here/../lib/tarvido_answers.c" \
     $(pkg-config --cflags --libs tarvido) -o "$work/consumer-pkg-config"
 check "the program needs libtarvido.so.1" \
     bash -c 'readelf -d "$1" | grep -q "(NEEDED).*\[libtarvido.so.1\]"' _ "$work/consumer-pkg-config"
@@ -64,7 +66,7 @@ same() {
     for program in "${programs[@]}"; do
         for threads in 1 8; do
             check_equal "$description: ${program##*/} in $threads threads" \
-                "$(printf "$input" | LD_LIBRARY_PATH=$libdir THREADS=$threads "$program" \
+                "$(printf "$input" | LD_LIBRARY_PATH=$libdir "$program" --threads=$threads \
                     "${consumer_arguments[@]}")" "$expected"
         done
     done
@@ -77,8 +79,8 @@ ids='12345678Z\nx1234567l\n12345678A\nES 1234-5678 z\nX1234567L\nY0000000Z\nK123
 ids+='A58818501\nA5881850A\nN0032484H\nN00324848\nB12345678\n\n1234567\n12345678Z\xc3\xa9\n'
 ids+='\xe2\x80\x9312345678Z\n12345678\xe2\x80\x93Z\n'
 ids_cp1252='12345678\x96Z\n12345678\xe9\nX1234567L\xa0\n'
-same "entries, UTF-8" "$entries$utf8" "" "entries"
-same "entries, Windows-1252" "$entries$cp1252" "--raw" "entries cp1252"
+same "entries, UTF-8" "$entries$utf8" "" "entry"
+same "entries, Windows-1252" "$entries$cp1252" "--raw" "entry cp1252"
 same "identifiers, UTF-8" "$ids" "--check" "check"
 same "identifiers, strict" "$ids" "--check --strict" "check strict"
 same "identifiers, Windows-1252" "$ids$ids_cp1252" "--check --raw" "check cp1252"
