@@ -44,7 +44,7 @@ control() {
         echo "Architecture: $arch"
         echo "Multi-Arch: same"
         echo "Maintainer: $maintainer"
-        echo "Installed-Size: $(du -sk --apparent-size "$root/usr" | cut -f1)"
+        echo "Installed-Size: $(bash packaging/installed-size.sh "$root/usr")"
         echo "Depends: $3"
         echo "Section: $2"
         echo "Priority: optional"

@@ -52,7 +52,7 @@ Package: $name
 Version: $version
 Architecture: $arch
 Maintainer: $maintainer
-Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
+Installed-Size: $(bash packaging/installed-size.sh "$root/usr")
 Depends: $depends
 Section: $section
 Priority: optional
